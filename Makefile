@@ -1,0 +1,37 @@
+# The README's commands. `make run` starts VORN on its demo data, `make test` runs every test
+# under AddressSanitizer and UBSan.
+JOBS ?= $(shell nproc)
+BUILD := build
+TEST_BUILD := build/asan
+DATA := build/data
+
+.PHONY: all build run test bench fuzz format clean
+
+all: build
+
+build:
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vorn
+
+run: build
+	@mkdir -p $(DATA)
+	@sh examples/make-demo.sh $(BUILD)/vorn $(DATA)
+	@cd $(DATA) && ../vorn
+
+test:
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench:
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@sh bench/run.sh build/bench
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)
