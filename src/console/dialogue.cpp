@@ -1,0 +1,186 @@
+#include "console/dialogue.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "platform/keys.h"
+#include "session.h"
+
+namespace vorn {
+
+namespace {
+
+// The index header's eighth byte is '*' while the index is not current.
+bool index_not_current(const Session& s) {
+  return !s.file.index_name.empty() && s.areas.index_ram.size() > 7 &&
+         s.areas.index_ram[7] == '*';
+}
+
+std::string padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_only) {
+  ConsoleState& c = s.console;
+  c.input_escaped = false;
+  buffer.assign(static_cast<size_t>(n < 0 ? 0 : n) + 1, '\0');
+  s.console.screen.cursor_row = std::min(std::max(c.cursor_row, 0), kScreenRows - 1);
+  s.console.screen.cursor_col = std::min(std::max(c.cursor_col, 0), kScreenCols - 1);
+  int len = 0;
+  for (;;) {
+    int key = read_key(s);
+    bool ext = c.key_extended;
+    if (!ext && (key == KEY_RET || key == KEY_ESC)) {
+      buffer[static_cast<size_t>(len)] = '\0';
+      if (key == KEY_ESC) {
+        c.input_escaped = true;
+        return 0;
+      }
+      return len;
+    }
+    bool accepted = digits_only ? ((key >= '0' && key <= '9') || key == '-')
+                                : (key >= 32 && key <= 126);
+    if (!ext && accepted && len < n) {
+      buffer[static_cast<size_t>(len++)] = static_cast<char>(key);
+      if (echo) {
+        put_char_wrap(s, key);
+        set_cursor(s, c.cursor_row, c.cursor_col);
+      }
+      continue;
+    }
+    if (!ext && key == KEY_BS && len > 0) {
+      buffer[static_cast<size_t>(--len)] = '\0';
+      if (echo) {
+        if (c.cursor_col > 0) {
+          --c.cursor_col;
+        } else if (c.cursor_row > 0) {
+          --c.cursor_row;
+          c.cursor_col = c.wrap_column;
+        }
+        int row = c.cursor_row, col = c.cursor_col;
+        put_char(s, ' ');
+        set_cursor(s, row, col);
+      }
+      continue;
+    }
+    beep(s);
+  }
+}
+
+}  // namespace
+
+void draw_status_line(Session& s) {
+  ConsoleState& c = s.console;
+  uint8_t saved = c.current_attr;
+  normal_video(s);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%-8s / %-8s            ", s.file.file_name.substr(0, 8).c_str(),
+                s.file.index_name.substr(0, 8).c_str());
+  put_at(s, STATUS_LINE, 0, buf);
+  if (index_not_current(s)) put_at(s, STATUS_LINE, 10, "*");
+  set_cursor(s, STATUS_LINE, 31);
+  reverse_video(s);
+  put_string(s, padded(c.screen_title, 15));
+  normal_video(s);
+  if (c.page_number != 0 && s.loop.current_task != 0) {
+    std::snprintf(buf, sizeof buf, "Page:%-3d  Field:%-3d", c.page_number, c.field_number);
+    put_at(s, STATUS_LINE, 60, buf);
+  }
+  c.current_attr = saved;
+}
+
+void draw_frame(Session& s) {
+  set_cursor(s, 0, 0);
+  clear_to_bottom(s, 0);
+  draw_status_line(s);
+  set_cursor(s, 2, 0);
+  draw_rule(s);
+  set_cursor(s, 23, 0);
+  draw_rule(s);
+  s.file.page_shown = false;
+  s.file.overlay_shown = false;
+}
+
+void update_page_field(Session& s, int page, int field) {
+  ConsoleState& c = s.console;
+  int row = c.cursor_row, col = c.cursor_col;
+  c.page_number = page;
+  c.field_number = field;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%-3d", page);
+  put_at(s, STATUS_LINE, 65, buf);
+  std::snprintf(buf, sizeof buf, "%-3d", field);
+  put_at(s, STATUS_LINE, 76, buf);
+  set_cursor(s, row, col);
+}
+
+int text_input(Session& s, std::string& buffer, int n, bool echo) {
+  return line_input(s, buffer, n, echo, false);
+}
+
+int number_input(Session& s, std::string& buffer, int n) {
+  normal_video(s);
+  return line_input(s, buffer, n, true, true);
+}
+
+int ask_yes_no(Session& s) {
+  ConsoleState& c = s.console;
+  set_cursor(s, c.cursor_row, c.cursor_col - 2);
+  for (;;) {
+    int key = read_key(s);
+    if (!c.key_extended) {
+      if (key >= 'a' && key <= 'z') key -= 32;
+      if (key == 'Y' || key == 'N') {
+        int row = c.cursor_row, col = c.cursor_col;
+        put_char(s, key);
+        set_cursor(s, row, col);
+        return key;
+      }
+      if (key == KEY_RET || key == KEY_ESC) return key;
+    }
+    beep(s);
+  }
+}
+
+void press_space(Session& s) {
+  put_string(s, " Press space bar.");
+  set_cursor(s, s.console.cursor_row, s.console.cursor_col);
+  while (read_key(s) > 32) {
+  }
+}
+
+long decimal_value(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value < 100000000) value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string input_text(const std::string& buffer) { return std::string(buffer.c_str()); }
+
+int enter_number(Session& s) {
+  clear_top_line(s);
+  put_string(s, "Enter number & Ret: ");
+  std::string buf;
+  number_input(s, buf, 5);
+  return static_cast<int>(decimal_value(input_text(buf)));
+}
+
+int enter_character(Session& s) {
+  clear_top_line(s);
+  put_string(s, "Enter character & Ret: ");
+  std::string buf;
+  if (text_input(s, buf, 1, true) == 0) return 0;
+  return static_cast<unsigned char>(buf[0]);
+}
+
+}  // namespace vorn

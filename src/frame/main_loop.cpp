@@ -1,0 +1,143 @@
+#include "frame/main_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/dialogue.h"
+#include "frame/file_hooks.h"
+#include "frame/menu.h"
+#include "platform/keys.h"
+#include "session.h"
+
+namespace vorn {
+
+namespace {
+
+bool file_active(const Session& s) { return !s.file.file_name.empty(); }
+
+int index_entry_count(const Session&) { return 0; }
+
+void reset_task_state(Session& s) {
+  s.loop.report_kind.clear();
+  s.loop.output_service = 6;
+  s.loop.output_running = false;
+  s.file.read_backwards = false;
+  s.file.overlay_shown = false;
+  s.file.index_dirty = false;
+  s.menu.menu_drawn = false;
+}
+
+void set_menu_message(Session& s) {
+  MenuState& m = s.menu;
+  if (!file_active(s)) {
+    m.menu_message = "You must select or create a file to continue.";
+    m.menu_item_count = 3;
+    m.menu_item = TASK_SELECT;
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Records (File/Index): %d/%d.", s.file.record_count,
+                  index_entry_count(s));
+    m.menu_message = buf;
+    m.menu_item_count = 8;
+  }
+}
+
+// The tasks of the main menu. One not built yet does nothing and returns to the menu.
+int run_task(Session& s, int task, int choice) {
+  if (task >= 0 && task < static_cast<int>(s.tasks.size()) && s.tasks[static_cast<size_t>(task)]) {
+    return s.tasks[static_cast<size_t>(task)](s, choice);
+  }
+  return 0;
+}
+
+void after_task(Session& s) {
+  after_task_index_update(s);
+  hold_record_file(s, false);
+  if (s.file.header_changed) {
+    load_active_file(s);
+    s.file.header_changed = false;
+  }
+}
+
+bool asks_quit(Session& s) {
+  clear_bottom_line(s);
+  put_string(s, "Quit VORN (Y/N)? <N>");
+  if (ask_yes_no(s) == 'Y') return true;
+  clear_bottom_line(s);
+  return false;
+}
+
+}  // namespace
+
+int ask_password(Session& s) {
+  ActiveFile& f = s.file;
+  if (!file_active(s) || f.file_password.empty() || s.loop.password_ok) return 1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    set_cursor(s, 21, 0);
+    clear_to_eol(s);
+    draw_box(s, 24, 20, 52, 22, BOX_DOUBLE);
+    put_at(s, 21, 26, "Enter password: ");
+    std::string buf;
+    int len = text_input(s, buf, 8, false);
+    if (len > 0 && input_text(buf) == f.file_password) {
+      s.loop.password_ok = true;
+      return 1;
+    }
+    if (len > 0) beep(s);
+  }
+  f.file_name.clear();
+  f.form_name.clear();
+  f.index_name.clear();
+  f.record_count = 0;
+  return 0;
+}
+
+void main_loop_pass(Session& s) {
+  LoopState& loop = s.loop;
+  reset_task_state(s);
+  bool submenu_kept = false;
+  for (;;) {
+    set_menu_message(s);
+    if (file_active(s) && !loop.password_ok && !ask_password(s)) {
+      s.file.file_name.clear();
+      return;
+    }
+    if (file_active(s) && s.file.read_error_count != 0) check_record_count(s);
+
+    int choice;
+    do {
+      choice = main_menu(s, submenu_kept);
+    } while (choice == '?');
+    if (choice == '0' && submenu_kept) return;
+
+    std::fill_n(s.areas.record_buffer.begin(),
+                std::min(s.areas.record_buffer.size(), static_cast<size_t>(s.file.record_size)),
+                0);
+
+    if (loop.current_task == TASK_QUIT) {
+      if (!asks_quit(s)) continue;
+      loop.current_task = TASK_END;
+      after_task(s);
+      return;
+    }
+
+    do {
+      loop.add_restart = false;
+      int task = loop.current_task;
+      bool held = task < TASK_ADD || task > TASK_REPORTS || hold_record_file(s, true);
+      if (held) {
+        int result = run_task(s, task, choice);
+        if (task == TASK_TRANSFER && result == 0) loop.output_running = false;
+      }
+      after_task(s);
+    } while (loop.current_task == TASK_ADD && loop.add_restart);
+
+    if (loop.current_task == TASK_END) return;
+    int task = loop.current_task;
+    if (task != TASK_VIEW && task != TASK_REPORTS && task != TASK_MISC) return;
+    submenu_kept = true;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,46 @@
+// Start-up: the settings taken when the program starts, the command line, the division of free
+// memory among the buffers, and the program's entry.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+struct Session;
+class Terminal;
+
+struct StartupSettings {
+  std::string startup_dir;          // "C:\" and the like
+  std::string data_path;            // where files are listed and created
+  std::string parameter_file_name;  // "default.par" or the -p name with ".par"
+  std::string autoload_drive;       // "A:" or empty
+  std::string valid_drives = "ABCDE";
+  long memory_reserve = 0;  // wider than DOS had, so that -x can leave too little memory
+  bool debug_mode = false;
+  bool hidden_fields_shown = false;
+  // -c given on the command line, applied after the console starts.
+  char colour_fg = 0;
+  char colour_bg = 0;
+  // Host directories searched for the help file after the start-up directory: beside the
+  // program and its installed data directory.
+  std::vector<std::string> help_dirs;
+};
+
+// Read the DOS options of the command line, last to first so that the first one given wins.
+// Long options (a '-' as second character) and other arguments are ignored here.
+void read_command_line(Session& s, const std::vector<std::string>& args);
+
+// Start-up steps 7 to 10: the buffers, file RAM and index RAM, the record table and the form
+// report buffer. Returns false after an allocation failure was reported (the program ends with
+// exit code 1).
+enum class AllocResult { Ok, MemoryProblem, InsufficientRam };
+AllocResult allocate_buffers(Session& s);
+// Gives the buffers' memory back, so that the start-up steps can divide it again.
+void free_buffers(Session& s);
+
+// The whole program: start-up, the main loop and the end. Returns the exit status.
+int run_program(Session& s, const std::vector<std::string>& args);
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+// The one shared session state: every routine takes a Session& first. It aggregates the state
+// each module declares in its own header; there are no globals, so a test can build as many
+// sessions as it likes.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "console/console.h"
+#include "frame/main_loop.h"
+#include "frame/menu.h"
+#include "frame/params.h"
+#include "frame/startup.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/terminal.h"
+#include "storage/active_file.h"
+#include "storage/memory_areas.h"
+
+namespace vorn {
+
+struct Session {
+  explicit Session(Terminal& t) : terminal(t) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Terminal& terminal;
+  Dos dos;
+  MemoryBudget memory;
+  Devices devices;
+  Clock clock;
+
+  ConsoleState console;
+  StartupSettings startup;
+  Params params;
+  MenuState menu;
+  LoopState loop;
+  ActiveFile file;
+  MemoryAreas areas;
+
+  // The tasks of the main menu, by `current_task`; an empty entry is a task not built yet.
+  std::array<TaskFn, 8> tasks{};
+};
+
+}  // namespace vorn

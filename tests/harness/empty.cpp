@@ -1,1 +1,0 @@
-// Keeps the harness library non-empty while it has no other sources.
