@@ -11,6 +11,7 @@
 #include "frame/menu.h"
 #include "frame/params.h"
 #include "frame/startup.h"
+#include "index/index_state.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/dos.h"
@@ -38,6 +39,7 @@ struct Session {
   MenuState menu;
   LoopState loop;
   ActiveFile file;
+  IndexState index;
   MemoryAreas areas;
 
   // The tasks of the main menu, by `current_task`; an empty entry is a task not built yet.
