@@ -7,6 +7,5 @@ namespace vorn {
 int load_active_file(Session&) { return 0; }
 int hold_record_file(Session&, bool) { return 1; }
 void check_record_count(Session&) {}
-void after_task_index_update(Session&) {}
 
 }  // namespace vorn

@@ -3,6 +3,8 @@
 // steps have nothing to do.
 #pragma once
 
+#include "index/index_hooks.h"
+
 namespace vorn {
 
 struct Session;
@@ -10,6 +12,5 @@ struct Session;
 int load_active_file(Session& s);
 int hold_record_file(Session& s, bool hold);
 void check_record_count(Session& s);
-void after_task_index_update(Session& s);
 
 }  // namespace vorn

@@ -16,8 +16,6 @@ namespace {
 
 bool file_active(const Session& s) { return !s.file.file_name.empty(); }
 
-int index_entry_count(const Session&) { return 0; }
-
 void reset_task_state(Session& s) {
   s.loop.report_kind.clear();
   s.loop.output_service = 6;
