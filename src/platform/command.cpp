@@ -1,0 +1,140 @@
+// The line goes to the interpreter as one argument of its own (argv {shell, "-c", line}); it is
+// never pasted into another command line.
+#include "platform/command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vorn {
+
+namespace {
+
+std::string interpreter() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/bin/sh";
+}
+
+// While the command runs, Ctrl-C and Ctrl-\ typed at the terminal are the command's: the
+// program itself ignores them, as the C library's system() does.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreInterrupts() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+  // In the child, before exec: the dispositions the program had.
+  void restore_in_child() const {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Hands the terminal over and takes it back on every path out.
+class Handover {
+ public:
+  explicit Handover(Terminal& term) : term_(term) { term_.suspend(); }
+  ~Handover() { term_.resume(); }
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+
+ private:
+  Terminal& term_;
+};
+
+[[noreturn]] void child_fails(int report_fd) {
+  int err = errno;
+  ssize_t ignored = ::write(report_fd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+int run_command(const std::string& line, const std::string& host_dir, Terminal& term) {
+  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
+  std::string shell = interpreter();
+  std::string dash_c = "-c";
+  std::string cmd = line;
+  std::string dir = host_dir.empty() ? std::string(".") : host_dir;
+  char* argv[] = {shell.data(), dash_c.data(), cmd.data(), nullptr};
+  bool batch = term.batch();
+  Fd null_fd(batch ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1);
+  if (batch && null_fd.get() < 0) return -1;
+  // The child reports a failed chdir or exec here; a successful exec closes it unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  Fd report_read(report[0]);
+  Fd report_write(report[1]);
+  sigset_t none;
+  sigemptyset(&none);
+
+  Handover handover(term);
+  IgnoreInterrupts ignore;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ignore.restore_in_child();
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (batch) {
+      ::dup2(null_fd.get(), 0);
+      ::dup2(null_fd.get(), 1);
+      ::dup2(null_fd.get(), 2);
+    }
+    if (::chdir(dir.c_str()) != 0) child_fails(report_write.get());
+    ::execvp(shell.c_str(), argv);
+    child_fails(report_write.get());
+  }
+  if (child < 0) return -1;
+  report_write.reset();
+
+  int err = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got > 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace vorn

@@ -1,0 +1,17 @@
+// The command interpreter: runs one DOS command line, the user's own, with the terminal handed
+// over to it for the time it runs.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace vorn {
+
+// Runs `line` as `$COMSPEC -c LINE` (else `$SHELL -c`, else /bin/sh -c) in `host_dir`, with the
+// terminal suspended around it; in a batch terminal the command's standard input, output and
+// error are /dev/null. Returns the command's exit status (128 + the signal when a signal ended
+// it), or -1 when it could not be started (no such interpreter, no such directory).
+int run_command(const std::string& line, const std::string& host_dir, Terminal& term);
+
+}  // namespace vorn

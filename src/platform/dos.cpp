@@ -1,0 +1,525 @@
+// DOS files on host directories. A DOS path is resolved name by name below the drive's root
+// directory, so ".." can never climb out of it, and no DOS path ever reaches a shell.
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace vorn {
+
+namespace {
+
+// DOS hands out 0-4 for its standard devices; file handles start after them.
+constexpr int kFirstHandle = 5;
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+int drive_index(char drive) {
+  char d = upper(drive);
+  return (d >= 'A' && d <= 'Z') ? d - 'A' : -1;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+// The names in a host directory, without "." and "..".
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  DirPtr d(::opendir(dir.c_str()));
+  if (!d) return names;
+  while (dirent* e = ::readdir(d.get())) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+// The host name that a DOS name stands for in `dir`: the name itself, else its upper-case
+// form, else the first (in byte order) that equals it without regard to case.
+std::optional<std::string> match_name(const std::string& dir, const std::string& name) {
+  if (entry_exists(join(dir, name))) return name;
+  std::string up = upper(name);
+  if (up != name && entry_exists(join(dir, up))) return up;
+  std::optional<std::string> best;
+  for (const std::string& candidate : list_dir(dir)) {
+    if (upper(candidate) == up && (!best || candidate < *best)) best = candidate;
+  }
+  return best;
+}
+
+// Characters DOS allows in a file name besides letters and digits.
+bool is_name_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  static constexpr char kSpecial[] = "!#$%&'()-@^_`{}~";
+  return std::find(std::begin(kSpecial), std::end(kSpecial) - 1, c) != std::end(kSpecial) - 1;
+}
+
+// A name DOS could store: 1-8 name characters, optionally a '.' and 1-3 more.
+bool valid_83(const std::string& name) {
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), is_name_char) &&
+         std::all_of(ext.begin(), ext.end(), is_name_char);
+}
+
+// A name or pattern as DOS compares them: an 8-character name and a 3-character extension,
+// padded with blanks, upper case. In a pattern '*' fills the rest of its field with '?'.
+std::string dos_fields(const std::string& name) {
+  size_t dot = name.find('.');
+  std::string parts[2] = {name.substr(0, dot),
+                          dot == std::string::npos ? "" : name.substr(dot + 1)};
+  const size_t widths[2] = {8, 3};
+  std::string out;
+  for (int i = 0; i < 2; ++i) {
+    std::string field;
+    for (char c : parts[i]) {
+      if (field.size() == widths[i]) break;
+      if (c == '*') {
+        field.resize(widths[i], '?');
+        break;
+      }
+      field += upper(c);
+    }
+    field.resize(widths[i], ' ');
+    out += field;
+  }
+  return out;
+}
+
+// DOS matching: every '?' of the pattern takes any character, a blank of padding included, so
+// "????????.FIL" finds AB.FIL and "*" finds only names without an extension.
+bool dos_match(const std::string& pattern_fields, const std::string& name) {
+  std::string fields = dos_fields(name);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (pattern_fields[i] != '?' && pattern_fields[i] != fields[i]) return false;
+  }
+  return true;
+}
+
+// Writes until done or the host refuses; *err is 0, or the errno of the refusal.
+long write_all(int fd, const char* p, long n, int* err) {
+  long done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, p + done, static_cast<size_t>(n - done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return done;
+    }
+    if (w == 0) {
+      *err = ENOSPC;
+      return done;
+    }
+    done += w;
+  }
+  *err = 0;
+  return done;
+}
+
+}  // namespace
+
+Dos::~Dos() {
+  for (int fd : fds_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool Dos::mount(char drive, const std::string& host_dir) {
+  int d = drive_index(drive);
+  if (d < 0 || host_dir.empty() || host_dir.find('\0') != std::string::npos) return false;
+  char buf[PATH_MAX];
+  if (::realpath(host_dir.c_str(), buf) == nullptr || !is_directory(buf)) return false;
+  drives_[static_cast<size_t>(d)] = Drive{buf, {}};
+  return true;
+}
+
+bool Dos::is_mounted(char drive) const {
+  int d = drive_index(drive);
+  return d >= 0 && !drives_[static_cast<size_t>(d)].root.empty();
+}
+
+std::string Dos::host_root(char drive) const {
+  int d = drive_index(drive);
+  return d < 0 ? std::string() : drives_[static_cast<size_t>(d)].root;
+}
+
+char Dos::current_drive() const {
+  return static_cast<char>('A' + current_);
+}
+
+bool Dos::set_current_drive(char drive) {
+  if (!is_mounted(drive)) return false;
+  current_ = drive_index(drive);
+  return true;
+}
+
+std::string Dos::current_dir(char drive) const {
+  int d = drive == 0 ? current_ : drive_index(drive);
+  if (d < 0 || drives_[static_cast<size_t>(d)].root.empty()) return "";
+  std::string out;
+  for (const std::string& name : drives_[static_cast<size_t>(d)].cwd) out += "\\" + name;
+  return out.empty() ? "\\" : out;
+}
+
+bool Dos::change_dir(const std::string& dos_path) {
+  if (dos_path.empty()) return false;
+  std::optional<Resolved> r = resolve(dos_path, false);
+  if (!r || !is_directory(r->host)) return false;
+  drives_[static_cast<size_t>(r->drive)].cwd = r->names;
+  return true;
+}
+
+std::optional<Dos::Resolved> Dos::resolve(const std::string& dos_path, bool for_create) const {
+  if (dos_path.find('\0') != std::string::npos) return std::nullopt;
+  Resolved r;
+  r.drive = current_;
+  size_t pos = 0;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    r.drive = drive_index(dos_path[0]);
+    if (r.drive < 0) return std::nullopt;
+    pos = 2;
+  }
+  const Drive& drive = drives_[static_cast<size_t>(r.drive)];
+  if (drive.root.empty()) return std::nullopt;
+  if (pos < dos_path.size() && is_separator(dos_path[pos])) {
+    ++pos;
+  } else {
+    r.names = drive.cwd;
+  }
+
+  // Split into names; empty ones (doubled or trailing separators) are skipped.
+  std::vector<std::string> parts;
+  std::string part;
+  for (; pos <= dos_path.size(); ++pos) {
+    if (pos == dos_path.size() || is_separator(dos_path[pos])) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += dos_path[pos];
+    }
+  }
+
+  // Walk from the root so that the host path always stays below it.
+  std::string host = drive.root;
+  for (const std::string& name : r.names) host = join(host, name);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& name = parts[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!r.names.empty()) r.names.pop_back();
+      host = drive.root;
+      for (const std::string& n : r.names) host = join(host, n);
+      continue;
+    }
+    std::optional<std::string> found = match_name(host, name);
+    if (!found) {
+      if (!for_create || i + 1 != parts.size() || !is_directory(host)) return std::nullopt;
+      found = upper(name);
+    }
+    r.names.push_back(*found);
+    host = join(host, *found);
+  }
+  r.host = host;
+  return r;
+}
+
+std::optional<std::string> Dos::host_path(const std::string& dos_path, bool for_create) const {
+  std::optional<Resolved> r = resolve(dos_path, for_create);
+  if (!r) return std::nullopt;
+  return r->host;
+}
+
+int Dos::add_handle(int fd) {
+  for (size_t i = 0; i < fds_.size(); ++i) {
+    if (fds_[i] < 0) {
+      fds_[i] = fd;
+      return static_cast<int>(i) + kFirstHandle;
+    }
+  }
+  fds_.push_back(fd);
+  return static_cast<int>(fds_.size()) - 1 + kFirstHandle;
+}
+
+int Dos::fd_of(int handle) const {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(fds_.size())) return -1;
+  return fds_[static_cast<size_t>(i)];
+}
+
+void Dos::disk_error(int err) {
+  if ((err == EIO || err == EROFS) && critical_error) critical_error(false);
+}
+
+bool Dos::read_only_fault() {
+  if (!faults.read_only) return false;
+  disk_error(EROFS);
+  return true;
+}
+
+int Dos::open(const std::string& dos_path, int mode) {
+  static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  if (mode < 0 || mode > 2) return -1;
+  std::optional<std::string> host = host_path(dos_path);
+  if (!host) return -1;
+  if (mode != 0 && read_only_fault()) return -1;
+  int fd = ::open(host->c_str(), kFlags[mode] | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    disk_error(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return add_handle(fd);
+}
+
+int Dos::create(const std::string& dos_path) {
+  std::optional<std::string> host = host_path(dos_path, true);
+  if (!host || is_directory(*host)) return -1;
+  if (read_only_fault()) return -1;
+  int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    disk_error(errno);
+    return -1;
+  }
+  return add_handle(fd);
+}
+
+int Dos::read(int handle, void* buf, int n) {
+  int fd = fd_of(handle);
+  if (fd < 0 || n < 0 || (buf == nullptr && n > 0)) return -1;
+  if (faults.fail_reads) {
+    disk_error(EIO);
+    return -1;
+  }
+  char* p = static_cast<char*>(buf);
+  int done = 0;
+  while (done < n) {
+    ssize_t r = ::read(fd, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      disk_error(errno);
+      return -1;
+    }
+    if (r == 0) break;
+    done += static_cast<int>(r);
+  }
+  return done;
+}
+
+int Dos::write(int handle, const void* buf, int n) {
+  int fd = fd_of(handle);
+  if (fd < 0 || n < 0 || (buf == nullptr && n > 0)) return -1;
+  if (faults.fail_writes) {
+    disk_error(EIO);
+    return -1;
+  }
+  if (read_only_fault()) return -1;
+  long allowed = n;
+  if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
+  int err = 0;
+  long done = write_all(fd, static_cast<const char*>(buf), allowed, &err);
+  if (faults.write_budget >= 0) faults.write_budget -= done;
+  // A full disk is a short write; any other failure fails the call.
+  if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {
+    disk_error(err);
+    return -1;
+  }
+  return static_cast<int>(done);
+}
+
+long Dos::seek(int handle, long offset, int whence) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  int fd = fd_of(handle);
+  if (fd < 0 || whence < 0 || whence > 2) return -1;
+  off_t pos = ::lseek(fd, static_cast<off_t>(offset), kWhence[whence]);
+  return pos < 0 ? -1 : static_cast<long>(pos);
+}
+
+bool Dos::close(int handle) {
+  int fd = fd_of(handle);
+  if (fd < 0) return false;
+  fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
+  if (::close(fd) != 0 && errno != EINTR) {
+    disk_error(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::rename(const std::string& from, const std::string& to) {
+  std::optional<Resolved> src = resolve(from, false);
+  std::optional<Resolved> dst = resolve(to, true);
+  if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
+  if (src->host == dst->host) return true;
+  if (entry_exists(dst->host)) return false;
+  if (read_only_fault()) return false;
+  // Never replace a file that appeared in the meantime.
+  if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return true;
+  }
+  if (errno == EINVAL || errno == ENOSYS) {
+    if (!entry_exists(dst->host) && ::rename(src->host.c_str(), dst->host.c_str()) == 0) {
+      return true;
+    }
+  }
+  disk_error(errno);
+  return false;
+}
+
+bool Dos::remove(const std::string& dos_path) {
+  std::optional<std::string> host = host_path(dos_path);
+  if (!host || is_directory(*host)) return false;
+  if (read_only_fault()) return false;
+  if (::unlink(host->c_str()) != 0) {
+    disk_error(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::exists(const std::string& dos_path) const {
+  std::optional<std::string> host = host_path(dos_path);
+  return host && entry_exists(*host);
+}
+
+std::vector<std::string> Dos::find_files(const std::string& dos_pattern) const {
+  std::vector<std::string> found;
+  size_t start = (dos_pattern.size() >= 2 && dos_pattern[1] == ':') ? 2 : 0;
+  size_t cut = start;
+  for (size_t i = start; i < dos_pattern.size(); ++i) {
+    if (is_separator(dos_pattern[i])) cut = i + 1;
+  }
+  std::string last = dos_pattern.substr(cut);
+  if (last.empty()) return found;
+  std::optional<Resolved> dir = resolve(dos_pattern.substr(0, cut), false);
+  if (!dir) return found;
+  std::string pattern = dos_fields(last);
+  for (const std::string& name : list_dir(dir->host)) {
+    if (valid_83(name) && dos_match(pattern, name) && is_regular(join(dir->host, name))) {
+      found.push_back(name);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    std::string ua = upper(a), ub = upper(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+  return found;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    reset();
+    dos_ = other.dos_;
+    handle_ = other.release();
+  }
+  return *this;
+}
+
+int DosFile::release() {
+  int h = handle_;
+  handle_ = -1;
+  return h;
+}
+
+bool DosFile::reset() {
+  if (handle_ < 0) return true;
+  bool ok = dos_->close(handle_);
+  handle_ = -1;
+  return ok;
+}
+
+namespace {
+
+// One "X=DIR" entry; false with a message for a malformed one or a missing directory.
+bool mount_entry(Dos& dos, const std::string& entry, const std::string& source,
+                 std::string* error) {
+  size_t eq = entry.find('=');
+  if (eq != 1 || drive_index(entry[0]) < 0 || entry.size() < 3) {
+    if (error) *error = source + ": bad drive entry \"" + entry + "\" (expected X=DIR)";
+    return false;
+  }
+  std::string dir = entry.substr(2);
+  if (!dos.mount(entry[0], dir)) {
+    if (error) {
+      *error = source + ": drive " + std::string(1, upper(entry[0])) + ": directory " + dir +
+               " does not exist";
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool configure_drives(Dos& dos, const std::string& startup_host_dir, const std::string& env_drives,
+                      const std::vector<std::string>& overrides, std::string* error) {
+  if (!dos.mount('C', startup_host_dir)) {
+    if (error) *error = "start-up directory " + startup_host_dir + " does not exist";
+    return false;
+  }
+  size_t pos = 0;
+  while (pos <= env_drives.size()) {
+    size_t end = env_drives.find(';', pos);
+    if (end == std::string::npos) end = env_drives.size();
+    std::string entry = env_drives.substr(pos, end - pos);
+    if (!entry.empty() && !mount_entry(dos, entry, "VORN_DRIVES", error)) return false;
+    pos = end + 1;
+  }
+  for (const std::string& entry : overrides) {
+    if (!mount_entry(dos, entry, "--drive", error)) return false;
+  }
+  dos.set_current_drive('C');
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,125 @@
+// The DOS services of the machine: drives mounted on host directories, DOS paths and names,
+// file handles, the directory search, and a fault plan that lets tests make the disk fail.
+// Dos owns every host file it opens; all of them are closed when it goes away.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// For tests: make the machine misbehave on purpose.
+struct FaultPlan {
+  long write_budget = -1;    // bytes that may still be written, then short writes; -1: no limit
+  bool fail_reads = false;   // reads fail as an I/O error (critical error, then the call fails)
+  bool fail_writes = false;  // writes fail as an I/O error
+  bool read_only = false;    // create, open for writing, write, rename, delete fail as on a
+                             // read-only file system (critical error "disk")
+};
+
+class Dos {
+ public:
+  Dos() = default;
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Installed by the console; called before a call fails on an I/O error or a read-only file
+  // system (`device` is false for the disk).
+  std::function<void(bool device)> critical_error;
+  FaultPlan faults;
+
+  // Mounts `host_dir` as `drive` ('A'-'Z' or 'a'-'z'), its current directory the root. False
+  // when the directory does not exist.
+  bool mount(char drive, const std::string& host_dir);
+  bool is_mounted(char drive) const;
+  std::string host_root(char drive) const;  // "" when not mounted
+
+  char current_drive() const;          // 'A'-'Z'
+  bool set_current_drive(char drive);  // false when not mounted
+  // A drive's current directory as DOS shows it: "\" or "\SALES\1990" (the names as stored on
+  // the host). 0: the current drive. "" when the drive is not mounted.
+  std::string current_dir(char drive = 0) const;
+  // DOS chdir: changes the current directory of the path's drive; false when missing.
+  bool change_dir(const std::string& dos_path);
+
+  // A DOS path to a host path: optional "X:", names separated by '\' or '/', a leading
+  // separator for the root, "." and ".." inside the drive, never above its root. Existing
+  // names are matched without regard to case (exact first, then upper case, then any). With
+  // `for_create` a missing last name is given in upper case.
+  std::optional<std::string> host_path(const std::string& dos_path, bool for_create = false) const;
+
+  // Files, as DOS handles (>= 0, or -1 on failure). Open mode: 0 read, 1 write, 2 read/write.
+  int open(const std::string& dos_path, int mode);
+  int create(const std::string& dos_path);         // create or truncate; new names in upper case
+  int read(int handle, void* buf, int n);          // bytes read, -1 on error
+  int write(int handle, const void* buf, int n);   // bytes written (short on a full disk), -1
+  long seek(int handle, long offset, int whence);  // whence 0/1/2 as SEEK_SET/CUR/END
+  bool close(int handle);
+  // Fails when `to` exists already or lies on another drive, as DOS does.
+  bool rename(const std::string& from, const std::string& to);
+  bool remove(const std::string& dos_path);
+  bool exists(const std::string& dos_path) const;  // a file or directory of that name
+
+  // Directory search: the names (as stored on the host) of the regular files that are valid
+  // DOS 8.3 names and match the pattern's last part ('?' and '*' as DOS reads them, without
+  // regard to case), in ascending order.
+  std::vector<std::string> find_files(const std::string& dos_pattern) const;
+
+ private:
+  struct Drive {
+    std::string root;              // absolute host directory; "" when not mounted
+    std::vector<std::string> cwd;  // host names from the root down
+  };
+  struct Resolved {
+    int drive = 0;                   // 0 = A
+    std::vector<std::string> names;  // host names from the root down
+    std::string host;                // the host path
+  };
+
+  std::optional<Resolved> resolve(const std::string& dos_path, bool for_create) const;
+  int add_handle(int fd);
+  int fd_of(int handle) const;
+  // Reports an I/O error or a read-only file system through the critical-error handler.
+  void disk_error(int err);
+  // The fault plan's read-only rule: true (after the critical error) when it applies.
+  bool read_only_fault();
+
+  std::array<Drive, 26> drives_{};
+  int current_ = 2;       // C:
+  std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
+};
+
+// Owns a DOS handle: closes it on destruction.
+class DosFile {
+ public:
+  DosFile(Dos& dos, int handle) : dos_(&dos), handle_(handle) {}
+  ~DosFile() { reset(); }
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept : dos_(other.dos_), handle_(other.release()) {}
+  DosFile& operator=(DosFile&& other) noexcept;
+
+  int get() const { return handle_; }
+  bool ok() const { return handle_ >= 0; }
+  // Gives up ownership; the caller closes the handle.
+  int release();
+  // Closes the handle now; true when there was none or it closed cleanly.
+  bool reset();
+
+ private:
+  Dos* dos_;
+  int handle_;
+};
+
+// Mounts the drives of a session: `startup_host_dir` as C: (the current drive, current
+// directory "\"), then the entries of `env_drives` ("C=/srv/ledger;D=/media/usb"), then the
+// `overrides` ("X=DIR" each), which win. False, with a message in *error, for a malformed entry
+// or a directory that does not exist.
+bool configure_drives(Dos& dos, const std::string& startup_host_dir, const std::string& env_drives,
+                      const std::vector<std::string>& overrides, std::string* error);
+
+}  // namespace vorn

@@ -1,0 +1,434 @@
+// Drives, DOS paths and names, files, the directory search and the fault plan, on a temporary
+// directory tree.
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  TempDir() {
+    char tmpl[] = "/tmp/vorn-dos-XXXXXX";
+    char* made = ::mkdtemp(tmpl);
+    path = made ? fs::canonical(made).string() : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+};
+
+void write_host(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string read_host(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int open_fd_count() {
+  int n = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  while (::readdir(d) != nullptr) ++n;
+  ::closedir(d);
+  return n;
+}
+
+// A drive C: with files of every kind the search must tell apart, and a directory beside it
+// that a symlink inside the drive points to.
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp.path.empty());
+    root = tmp.path + "/c";
+    outside = tmp.path + "/outside";
+    fs::create_directories(root + "/data/1990");
+    fs::create_directories(root + "/DIR.FIL");
+    fs::create_directories(outside + "/inner");
+    for (const char* name : {"SALES.FIL", "sales.ndx", "mixed.Scn", "AB-C.FIL", "b.fil",
+                             "LONGNAME.TEXT", "toolongname.fil", "with space.fil", "Exact.txt",
+                             "EXACT.TXT", "NOEXT", "two.dots.fil", "data/1990/q1.fil"}) {
+      write_host(root + "/" + name, name);
+    }
+    write_host(outside + "/SECRET.FIL", "secret");
+    fs::create_directory_symlink(outside + "/inner", root + "/link");
+    ASSERT_TRUE(dos.mount('C', root));
+    ASSERT_TRUE(dos.set_current_drive('c'));
+    dos.critical_error = [this](bool device) { critical.push_back(device); };
+  }
+
+  std::string rel(const std::optional<std::string>& host) const {
+    if (!host) return "<none>";
+    if (*host == root) return ".";
+    return host->substr(0, root.size() + 1) == root + "/" ? host->substr(root.size() + 1)
+                                                          : "<outside> " + *host;
+  }
+
+  TempDir tmp;
+  std::string root, outside;
+  Dos dos;
+  std::vector<bool> critical;
+};
+
+TEST_F(DosTest, HostPathTable) {
+  struct Case {
+    const char* dos_path;
+    bool for_create;
+    const char* expected;  // relative to the drive root
+  };
+  const Case cases[] = {
+      {"C:\\SALES.FIL", false, "SALES.FIL"},
+      {"c:\\sales.fil", false, "SALES.FIL"},               // the upper-case name
+      {"SALES.FIL", false, "SALES.FIL"},                   // relative to the current directory
+      {"C:/data/1990/Q1.FIL", false, "data/1990/q1.fil"},  // any case, '/' as separator
+      {"C:\\DATA\\\\1990\\", false, "data/1990"},          // doubled and trailing separators
+      {"MIXED.SCN", false, "mixed.Scn"},
+      {"Exact.txt", false, "Exact.txt"},  // the exact name first
+      {"exact.txt", false, "EXACT.TXT"},  // then the upper-case one
+      {"\\DATA\\..\\SALES.FIL", false, "SALES.FIL"},
+      {"\\..\\..\\SALES.FIL", false, "SALES.FIL"},  // never above the root
+      {"..\\.\\SALES.FIL", false, "SALES.FIL"},
+      {"C:", false, "."},
+      {"C:\\", false, "."},
+      {"\\link\\..\\SECRET.FIL", false, "<none>"},  // ".." stays inside the drive
+      {"C:\\NEW.FIL", false, "<none>"},
+      {"C:\\new.fil", true, "NEW.FIL"},       // new names in upper case
+      {"C:\\sales.fil", true, "SALES.FIL"},   // an existing name is kept
+      {"C:\\NOPE\\NEW.FIL", true, "<none>"},  // only the last name may be new
+      {"C:\\SALES.FIL\\X", true, "<none>"},
+      {"D:\\SALES.FIL", false, "<none>"},  // not mounted
+      {"1:\\SALES.FIL", false, "<none>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rel(dos.host_path(c.dos_path, c.for_create)), c.expected) << c.dos_path;
+  }
+  EXPECT_FALSE(dos.host_path(std::string("SALES.FIL\0..", 12)));
+}
+
+TEST_F(DosTest, SymlinksAreFollowed) {
+  write_host(outside + "/inner/IN.FIL", "x");
+  EXPECT_EQ(rel(dos.host_path("\\LINK\\in.fil")), "link/IN.FIL");
+  int h = dos.open("\\LINK\\IN.FIL", 0);
+  EXPECT_GE(h, 0);
+  dos.close(h);
+}
+
+TEST_F(DosTest, EachDriveKeepsItsCurrentDirectory) {
+  std::string d_root = tmp.path + "/d";
+  fs::create_directories(d_root + "/Sub");
+  ASSERT_TRUE(dos.mount('d', d_root));
+  EXPECT_EQ(dos.current_dir(), "\\");
+  EXPECT_TRUE(dos.change_dir("data\\1990"));
+  EXPECT_EQ(dos.current_dir(), "\\data\\1990");
+  EXPECT_EQ(rel(dos.host_path("Q1.FIL")), "data/1990/q1.fil");
+  EXPECT_EQ(rel(dos.host_path("C:..\\..\\SALES.FIL")), "SALES.FIL");
+
+  EXPECT_TRUE(dos.change_dir("D:\\SUB"));
+  EXPECT_EQ(dos.current_drive(), 'C');  // chdir never changes the drive
+  EXPECT_EQ(dos.current_dir('D'), "\\Sub");
+  EXPECT_EQ(dos.current_dir(), "\\data\\1990");
+  EXPECT_EQ(dos.host_path("D:"), d_root + "/Sub");
+
+  EXPECT_FALSE(dos.change_dir("\\NOPE"));
+  EXPECT_FALSE(dos.change_dir("\\SALES.FIL"));  // a file is no directory
+  EXPECT_FALSE(dos.change_dir("E:\\"));
+  EXPECT_FALSE(dos.change_dir(""));
+  EXPECT_EQ(dos.current_dir(), "\\data\\1990");
+  EXPECT_TRUE(dos.change_dir("\\..\\.."));
+  EXPECT_EQ(dos.current_dir(), "\\");
+
+  EXPECT_FALSE(dos.set_current_drive('E'));
+  EXPECT_TRUE(dos.set_current_drive('D'));
+  EXPECT_EQ(dos.current_drive(), 'D');
+  EXPECT_EQ(dos.current_dir(), "\\Sub");
+  EXPECT_EQ(dos.current_dir('E'), "");
+}
+
+TEST_F(DosTest, MountChecks) {
+  EXPECT_FALSE(dos.mount('E', tmp.path + "/missing"));
+  EXPECT_FALSE(dos.mount('E', root + "/SALES.FIL"));
+  EXPECT_FALSE(dos.mount('1', root));
+  EXPECT_FALSE(dos.is_mounted('E'));
+  EXPECT_TRUE(dos.is_mounted('c'));
+  EXPECT_EQ(dos.host_root('C'), root);
+  EXPECT_EQ(dos.host_root('E'), "");
+}
+
+TEST_F(DosTest, FindFilesTable) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> all = {"AB-C.FIL",  "b.fil", "EXACT.TXT", "Exact.txt",
+                                        "mixed.Scn", "NOEXT", "SALES.FIL", "sales.ndx"};
+  const Case cases[] = {
+      // '?' also takes the blanks that pad a short name, as DOS compares them.
+      {"C:\\????????.fil", {"AB-C.FIL", "b.fil", "SALES.FIL"}},
+      {"*.FIL", {"AB-C.FIL", "b.fil", "SALES.FIL"}},
+      {"*.*", all},
+      {"*", {"NOEXT"}},
+      {"?.fil", {"b.fil"}},
+      {"s*.?dx", {"sales.ndx"}},
+      {"SALES.*", {"SALES.FIL", "sales.ndx"}},
+      {"sales.fil", {"SALES.FIL"}},
+      {"*.txt", {"EXACT.TXT", "Exact.txt"}},
+      {"\\DATA\\1990\\*.FIL", {"q1.fil"}},
+      {"C:data\\1990\\*.*", {"q1.fil"}},
+      {"\\DATA\\", {}},
+      {"\\NOPE\\*.*", {}},
+      {"E:*.*", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos.find_files(c.pattern), c.expected) << c.pattern;
+  }
+}
+
+TEST_F(DosTest, FilesReadWriteSeek) {
+  int h = dos.create("new.fil");
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(fs::exists(root + "/NEW.FIL"));
+  EXPECT_EQ(dos.write(h, "0123456789", 10), 10);
+  EXPECT_EQ(dos.seek(h, 4, 0), 4);
+  EXPECT_EQ(dos.write(h, "ab", 2), 2);
+  EXPECT_EQ(dos.seek(h, -3, 2), 7);
+  char buf[16] = {};
+  EXPECT_EQ(dos.read(h, buf, 16), 3);
+  EXPECT_EQ(std::string(buf, 3), "789");
+  EXPECT_EQ(dos.read(h, buf, 16), 0);  // at the end
+  EXPECT_EQ(dos.seek(h, 0, 1), 10);
+  EXPECT_EQ(dos.seek(h, -20, 1), -1);
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_EQ(read_host(root + "/NEW.FIL"), "0123ab6789");
+
+  // Create truncates the file found under any case of its name.
+  h = dos.create("SALES.ndx");
+  ASSERT_GE(h, 0);
+  dos.close(h);
+  EXPECT_EQ(read_host(root + "/sales.ndx"), "");
+  EXPECT_FALSE(fs::exists(root + "/SALES.NDX"));
+
+  h = dos.open("SALES.FIL", 1);  // write only
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.read(h, buf, 4), -1);
+  dos.close(h);
+  h = dos.open("SALES.FIL", 0);
+  EXPECT_EQ(dos.write(h, "x", 1), -1);
+  dos.close(h);
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL");
+  EXPECT_TRUE(critical.empty());
+}
+
+TEST_F(DosTest, OpenFailures) {
+  EXPECT_EQ(dos.open("MISSING.FIL", 0), -1);
+  EXPECT_EQ(dos.open("SALES.FIL", 3), -1);
+  EXPECT_EQ(dos.open("DIR.FIL", 0), -1);
+  EXPECT_EQ(dos.create("DIR.FIL"), -1);
+  EXPECT_EQ(dos.open("E:\\SALES.FIL", 0), -1);
+  EXPECT_EQ(dos.create("E:\\NEW.FIL"), -1);
+  EXPECT_TRUE(critical.empty());  // a missing drive is no critical error
+}
+
+TEST_F(DosTest, InvalidHandlesFailQuietly) {
+  char buf[4];
+  for (int h : {-1, 0, 4, 5, 99, 1 << 30}) {
+    EXPECT_EQ(dos.read(h, buf, 4), -1) << h;
+    EXPECT_EQ(dos.write(h, buf, 4), -1) << h;
+    EXPECT_EQ(dos.seek(h, 0, 0), -1) << h;
+    EXPECT_FALSE(dos.close(h)) << h;
+  }
+  int h = dos.open("SALES.FIL", 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.seek(h, 0, 3), -1);
+  EXPECT_EQ(dos.read(h, buf, -1), -1);
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_FALSE(dos.close(h));
+  EXPECT_EQ(dos.read(h, buf, 4), -1);
+}
+
+TEST_F(DosTest, HandlesNeverLeak) {
+  int before = open_fd_count();
+  {
+    Dos other;
+    ASSERT_TRUE(other.mount('C', root));
+    for (int i = 0; i < 5; ++i) ASSERT_GE(other.open("SALES.FIL", 0), 0);
+    EXPECT_EQ(open_fd_count(), before + 5);
+  }
+  EXPECT_EQ(open_fd_count(), before);
+
+  int kept;
+  {
+    DosFile f(dos, dos.open("SALES.FIL", 0));
+    EXPECT_TRUE(f.ok());
+    DosFile g(dos, dos.open("b.fil", 0));
+    kept = g.release();
+    DosFile moved = std::move(f);
+    EXPECT_FALSE(f.ok());
+    EXPECT_TRUE(moved.ok());
+  }
+  EXPECT_EQ(open_fd_count(), before + 1);
+  EXPECT_TRUE(dos.close(kept));
+  EXPECT_EQ(open_fd_count(), before);
+}
+
+TEST_F(DosTest, RenameAndRemove) {
+  EXPECT_TRUE(dos.rename("sales.fil", "sales.bak"));
+  EXPECT_EQ(read_host(root + "/SALES.BAK"), "SALES.FIL");
+  EXPECT_FALSE(fs::exists(root + "/SALES.FIL"));
+  EXPECT_TRUE(dos.rename("SALES.BAK", "\\DATA\\SALES.FIL"));
+  EXPECT_EQ(read_host(root + "/data/SALES.FIL"), "SALES.FIL");
+
+  // As DOS: an existing target is never replaced.
+  EXPECT_FALSE(dos.rename("b.fil", "AB-C.FIL"));
+  EXPECT_EQ(read_host(root + "/AB-C.FIL"), "AB-C.FIL");
+  EXPECT_EQ(read_host(root + "/b.fil"), "b.fil");
+  EXPECT_FALSE(dos.rename("MISSING.FIL", "OTHER.FIL"));
+
+  std::string d_root = tmp.path + "/d";
+  fs::create_directories(d_root);
+  ASSERT_TRUE(dos.mount('D', d_root));
+  EXPECT_FALSE(dos.rename("b.fil", "D:\\B.FIL"));  // not across drives
+
+  EXPECT_TRUE(dos.exists("B.FIL"));
+  EXPECT_TRUE(dos.remove("B.FIL"));
+  EXPECT_FALSE(dos.exists("B.FIL"));
+  EXPECT_FALSE(dos.remove("B.FIL"));
+  EXPECT_FALSE(dos.remove("DIR.FIL"));
+  EXPECT_TRUE(fs::is_directory(root + "/DIR.FIL"));
+  EXPECT_TRUE(critical.empty());
+}
+
+TEST_F(DosTest, FaultPlanShortWrite) {
+  int h = dos.create("FULL.FIL");
+  ASSERT_GE(h, 0);
+  dos.faults.write_budget = 5;
+  EXPECT_EQ(dos.write(h, "12345678", 8), 5);
+  EXPECT_EQ(dos.write(h, "9", 1), 0);
+  EXPECT_EQ(dos.faults.write_budget, 0);
+  dos.close(h);
+  EXPECT_EQ(read_host(root + "/FULL.FIL"), "12345");
+  EXPECT_TRUE(critical.empty());  // a full disk is no critical error
+}
+
+TEST_F(DosTest, HostFullDiskIsAShortWrite) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", root + "/DEVFULL");
+  int h = dos.open("DEVFULL", 1);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.write(h, "abc", 3), 0);
+  dos.close(h);
+  EXPECT_TRUE(critical.empty());
+}
+
+TEST_F(DosTest, FaultPlanIoErrors) {
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  char buf[4];
+  dos.faults.fail_reads = true;
+  EXPECT_EQ(dos.read(h, buf, 4), -1);
+  EXPECT_EQ(critical, std::vector<bool>{false});
+  dos.faults.fail_reads = false;
+  dos.faults.fail_writes = true;
+  EXPECT_EQ(dos.write(h, "x", 1), -1);
+  EXPECT_EQ(critical, (std::vector<bool>{false, false}));
+  dos.faults.fail_writes = false;
+  EXPECT_EQ(dos.read(h, buf, 4), 4);
+  dos.close(h);
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL");
+}
+
+TEST_F(DosTest, FaultPlanReadOnly) {
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  dos.faults.read_only = true;
+  EXPECT_EQ(dos.write(h, "x", 1), -1);
+  EXPECT_EQ(dos.create("NEW.FIL"), -1);
+  EXPECT_EQ(dos.open("b.fil", 1), -1);
+  EXPECT_EQ(dos.open("b.fil", 2), -1);
+  EXPECT_FALSE(dos.rename("b.fil", "c.fil"));
+  EXPECT_FALSE(dos.remove("b.fil"));
+  EXPECT_EQ(critical, std::vector<bool>(6, false));
+
+  // Reading still works, and a missing file is no critical error.
+  int r = dos.open("b.fil", 0);
+  EXPECT_GE(r, 0);
+  dos.close(r);
+  EXPECT_EQ(dos.remove("MISSING.FIL"), false);
+  EXPECT_EQ(critical.size(), 6u);
+  dos.close(h);
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL");
+  EXPECT_TRUE(fs::exists(root + "/b.fil"));
+  EXPECT_FALSE(fs::exists(root + "/NEW.FIL"));
+}
+
+TEST(ConfigureDrives, MountsAndOverrides) {
+  TempDir tmp;
+  for (const char* d : {"/start", "/ledger", "/usb", "/other"}) fs::create_directory(tmp.path + d);
+  Dos dos;
+  std::string error;
+  ASSERT_TRUE(configure_drives(dos, tmp.path + "/start",
+                               "D=" + tmp.path + "/ledger;;e=" + tmp.path + "/usb;",
+                               {"D=" + tmp.path + "/other"}, &error))
+      << error;
+  EXPECT_EQ(dos.current_drive(), 'C');
+  EXPECT_EQ(dos.current_dir(), "\\");
+  EXPECT_EQ(dos.host_root('C'), tmp.path + "/start");
+  EXPECT_EQ(dos.host_root('D'), tmp.path + "/other");  // --drive wins
+  EXPECT_EQ(dos.host_root('E'), tmp.path + "/usb");
+  EXPECT_FALSE(dos.is_mounted('A'));
+
+  Dos c_moved;
+  ASSERT_TRUE(
+      configure_drives(c_moved, tmp.path + "/start", "C=" + tmp.path + "/ledger", {}, &error));
+  EXPECT_EQ(c_moved.host_root('C'), tmp.path + "/ledger");
+}
+
+TEST(ConfigureDrives, RejectsBadEntries) {
+  TempDir tmp;
+  const std::string ok = "D=" + tmp.path;
+  struct Case {
+    std::string env;
+    std::vector<std::string> overrides;
+  };
+  const Case cases[] = {
+      {"D" + tmp.path, {}},
+      {"=" + tmp.path, {}},
+      {"DD=" + tmp.path, {}},
+      {"D=", {}},
+      {"1=" + tmp.path, {}},
+      {"D=" + tmp.path + "/missing", {}},
+      {ok, {"E"}},
+      {ok, {"E=" + tmp.path + "/missing"}},
+  };
+  for (const Case& c : cases) {
+    Dos dos;
+    std::string error;
+    EXPECT_FALSE(configure_drives(dos, tmp.path, c.env, c.overrides, &error)) << c.env;
+    EXPECT_FALSE(error.empty()) << c.env;
+  }
+  Dos dos;
+  std::string error;
+  EXPECT_FALSE(configure_drives(dos, tmp.path + "/missing", "", {}, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace vorn
