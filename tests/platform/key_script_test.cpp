@@ -1,7 +1,8 @@
 // Reading key scripts and the screen log they write.
+#include "platform/key_script.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/key_script.h"
 #include "platform/keys.h"
 #include "platform/script_terminal.h"
 
@@ -15,18 +16,15 @@ TEST(KeyScript, NamedKeys) {
     bool extended;
   };
   const Case cases[] = {
-      {"Ret", 13, false},     {"Esc", 27, false},      {"Tab", 9, false},
-      {"BS", 8, false},       {"Space", 32, false},    {"lt", '<', false},
-      {"Ins", 82, true},      {"Del", 83, true},       {"Home", 71, true},
-      {"End", 79, true},      {"PgUp", 73, true},      {"PgDn", 81, true},
-      {"Up", 72, true},       {"Down", 80, true},      {"Left", 75, true},
-      {"Right", 77, true},    {"C-Left", 115, true},   {"C-Right", 116, true},
-      {"C-Home", 119, true},  {"C-End", 117, true},    {"F1", 59, true},
-      {"F10", 68, true},      {"S-F1", 84, true},      {"S-F6", 89, true},
-      {"S-F10", 93, true},    {"C-F1", 94, true},      {"C-F10", 103, true},
-      {"A-F1", 104, true},    {"A-F10", 113, true},    {"A-A", 30, true},
-      {"A-C", 46, true},      {"A-H", 35, true},       {"A-Z", 44, true},
-      {"C-A", 1, false},      {"C-D", 4, false},       {"C-Z", 26, false},
+      {"Ret", 13, false},    {"Esc", 27, false},     {"Tab", 9, false},     {"BS", 8, false},
+      {"Space", 32, false},  {"lt", '<', false},     {"Ins", 82, true},     {"Del", 83, true},
+      {"Home", 71, true},    {"End", 79, true},      {"PgUp", 73, true},    {"PgDn", 81, true},
+      {"Up", 72, true},      {"Down", 80, true},     {"Left", 75, true},    {"Right", 77, true},
+      {"C-Left", 115, true}, {"C-Right", 116, true}, {"C-Home", 119, true}, {"C-End", 117, true},
+      {"F1", 59, true},      {"F10", 68, true},      {"S-F1", 84, true},    {"S-F6", 89, true},
+      {"S-F10", 93, true},   {"C-F1", 94, true},     {"C-F10", 103, true},  {"A-F1", 104, true},
+      {"A-F10", 113, true},  {"A-A", 30, true},      {"A-C", 46, true},     {"A-H", 35, true},
+      {"A-Z", 44, true},     {"C-A", 1, false},      {"C-D", 4, false},     {"C-Z", 26, false},
       {"KP+", '+', false},
   };
   for (const Case& c : cases) {
@@ -83,9 +81,9 @@ TEST(KeyScript, UnknownNamesAreReportedWithTheirLine) {
 TEST(ScreenLog, EntryFormat) {
   Screen screen;
   for (auto& cell : screen.cells) cell = 0x0720;
-  screen.at(0, 0) = 0x7041;       // 'A' reversed
-  screen.at(1, 79) = 0x07C9;      // a double-line corner
-  screen.at(2, 0) = 0x0700;       // code 0 is logged as a blank
+  screen.at(0, 0) = 0x7041;   // 'A' reversed
+  screen.at(1, 79) = 0x07C9;  // a double-line corner
+  screen.at(2, 0) = 0x0700;   // code 0 is logged as a blank
   screen.cursor_row = 3;
   screen.cursor_col = 14;
   screen.cursor_start = 6;
