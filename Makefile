@@ -24,11 +24,18 @@ test:
 	@cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	@$(MAKE) --no-print-directory fuzz
 
 bench:
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@sh bench/run.sh build/bench
+
+# Every fuzz target for a few seconds from its seed corpus (clang's libFuzzer).
+fuzz:
+	@CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TESTS=OFF -DVORN_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@cd build/fuzz && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
