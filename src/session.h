@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "console/console.h"
+#include "design/design_state.h"
+#include "design/form_state.h"
+#include "entry/entry_state.h"
 #include "frame/main_loop.h"
 #include "frame/menu.h"
 #include "frame/params.h"
@@ -40,6 +43,9 @@ struct Session {
   LoopState loop;
   ActiveFile file;
   IndexState index;
+  FormState form;
+  EntryState entry;
+  DesignState design;
   MemoryAreas areas;
 
   // The tasks of the main menu, by `current_task`; an empty entry is a task not built yet.
