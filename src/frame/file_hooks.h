@@ -1,16 +1,7 @@
-// The file operations the start-up and the main loop call. They are completed by the record
-// file, form file and index layers; until those exist a load fails quietly and the after-task
-// steps have nothing to do.
+// The file operations the start-up and the main loop call: loading the active file, holding the
+// record file open for a task, the record check, and the index steps after a task.
 #pragma once
 
 #include "index/index_hooks.h"
-
-namespace vorn {
-
-struct Session;
-
-int load_active_file(Session& s);
-int hold_record_file(Session& s, bool hold);
-void check_record_count(Session& s);
-
-}  // namespace vorn
+#include "storage/active_file.h"
+#include "storage/record_file.h"

@@ -5,16 +5,24 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "frame/file_hooks.h"
+#include "design/create_file.h"
+#include "design/page_editor.h"
+#include "entry/add_records.h"
 #include "frame/menu.h"
+#include "frame/select.h"
+#include "index/index_hooks.h"
 #include "platform/keys.h"
 #include "session.h"
+#include "storage/active_file.h"
+#include "storage/record_file.h"
 
 namespace vorn {
 
 namespace {
 
-bool file_active(const Session& s) { return !s.file.file_name.empty(); }
+bool file_active(const Session& s) {
+  return !s.file.file_name.empty();
+}
 
 void reset_task_state(Session& s) {
   s.loop.report_kind.clear();
@@ -41,12 +49,32 @@ void set_menu_message(Session& s) {
   }
 }
 
-// The tasks of the main menu. One not built yet does nothing and returns to the menu.
+// The tasks of the main menu; an entry of the session's task table takes the place of the
+// built-in one. A task not built yet does nothing and returns to the menu.
 int run_task(Session& s, int task, int choice) {
   if (task >= 0 && task < static_cast<int>(s.tasks.size()) && s.tasks[static_cast<size_t>(task)]) {
     return s.tasks[static_cast<size_t>(task)](s, choice);
   }
-  return 0;
+  switch (task) {
+    case TASK_CREATE:
+      return create_menu(s, choice);
+    case TASK_SELECT:
+      return select_task(s, choice);
+    case TASK_ADD:
+      return add_task(s, choice);
+    case TASK_MISC:
+      // Of the utilities only the form editor is built so far.
+      return choice == '4' ? modify_form(s) : 0;
+    default:
+      return 0;
+  }
+}
+
+// The parameter editor's activation of new sizes could not divide the memory: the program ends.
+bool must_end(Session& s) {
+  if (s.startup.exit_status < 0) return false;
+  s.loop.current_task = TASK_END;
+  return true;
 }
 
 void after_task(Session& s) {
@@ -96,22 +124,23 @@ void main_loop_pass(Session& s) {
   reset_task_state(s);
   bool submenu_kept = false;
   for (;;) {
-    set_menu_message(s);
     if (file_active(s) && !loop.password_ok && !ask_password(s)) {
       s.file.file_name.clear();
       return;
     }
     if (file_active(s) && s.file.read_error_count != 0) check_record_count(s);
+    // After the check, so that the menu shows the count it may have corrected.
+    set_menu_message(s);
 
-    int choice;
-    do {
-      choice = main_menu(s, submenu_kept);
-    } while (choice == '?');
+    int choice = main_menu(s, submenu_kept);
+    if (must_end(s)) return;
+    // Help was shown or the parameters were edited; new sizes may have loaded a file, which
+    // is then asked for its password and counted before the menu comes back.
+    if (choice == '?') continue;
     if (choice == '0' && submenu_kept) return;
 
     std::fill_n(s.areas.record_buffer.begin(),
-                std::min(s.areas.record_buffer.size(), static_cast<size_t>(s.file.record_size)),
-                0);
+                std::min(s.areas.record_buffer.size(), static_cast<size_t>(s.file.record_size)), 0);
 
     if (loop.current_task == TASK_QUIT) {
       if (!asks_quit(s)) continue;
@@ -127,6 +156,11 @@ void main_loop_pass(Session& s) {
       if (held) {
         int result = run_task(s, task, choice);
         if (task == TASK_TRANSFER && result == 0) loop.output_running = false;
+      }
+      if (must_end(s)) {
+        // The buffers are gone: nothing is left to bring up to date.
+        hold_record_file(s, false);
+        return;
       }
       after_task(s);
     } while (loop.current_task == TASK_ADD && loop.add_restart);

@@ -26,6 +26,7 @@ struct LoopState {
   int current_task = 0;
   bool password_ok = false;
   int index_update_mode = 1;
+  bool index_each_record = true;  // the index is updated record by record: mode 1
   int file_update_mode = 20;
   bool submenu_kept = false;
   bool add_restart = false;  // the add task asks to run again without the menu

@@ -6,11 +6,12 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "frame/file_hooks.h"
 #include "frame/main_loop.h"
 #include "frame/menu.h"
 #include "frame/parameters.h"
+#include "frame/picker.h"
 #include "session.h"
+#include "storage/active_file.h"
 #include "storage/file_names.h"
 
 namespace vorn {
@@ -53,6 +54,7 @@ bool allocate_ram(Session& s) {
     file_size = p.file_ram_size;
     index_size = p.index_ram_size;
   }
+  s.startup.ram_automatic = p.file_ram_size < 10 && p.index_ram_size < 10;
   if (file_size + index_size <= 4000) return false;
   if (!allocate(s, s.areas.file_ram, file_size)) return false;
   if (!allocate(s, s.areas.index_ram, index_size)) {
@@ -85,17 +87,21 @@ void allocate_record_table(Session& s) {
   if (!allocate(s, s.areas.record_table, p.table_size)) p.table_size = 0;
 }
 
-// The autoload file names a directory, a file and a form. An overlong word is refused rather
-// than cut into another name.
-std::vector<std::string> read_autoload_words(Session& s) {
+constexpr size_t kAutoloadReadLimit = 4096;
+constexpr size_t kAutoloadPathMax = 63;
+constexpr size_t kBaseNameMax = 8;
+
+// The autoload file names a directory, a file and a form, separated by white space.
+std::vector<std::string> read_autoload_words(Session& s, bool* found) {
   std::vector<std::string> words;
   int h = s.dos.open(s.startup.autoload_drive + "file.def", 0);
+  *found = h >= 0;
   if (h < 0) return words;
   DosFile file(s.dos, h);
   std::string data;
   char buf[512];
   int n;
-  while ((n = s.dos.read(h, buf, sizeof buf)) > 0 && data.size() < 4096) {
+  while (data.size() < kAutoloadReadLimit && (n = s.dos.read(h, buf, sizeof buf)) > 0) {
     data.append(buf, static_cast<size_t>(n));
   }
   std::istringstream in(data);
@@ -104,54 +110,60 @@ std::vector<std::string> read_autoload_words(Session& s) {
   return words;
 }
 
-void autoload(Session& s) {
+bool base_name_ok(const std::string& name) {
+  if (name.empty() || name.size() > kBaseNameMax) return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
+}
+
+bool autoload_path_ok(const std::string& path) {
+  if (path.size() > kAutoloadPathMax) return false;
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
+std::string upper_text(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void refuse_autoload(Session& s) {
+  clear_bottom_line(s);
+  put_string(s, "Can't load default file.");
+}
+
+// Takes the names of the autoload file when its directory can be entered on a valid drive.
+// A word that is too long or not a name is refused whole rather than cut into another name,
+// and a refusal keeps the drive prefix the program had.
+void take_autoload_words(Session& s, const std::vector<std::string>& words) {
   ActiveFile& f = s.file;
-  if (f.file_name.empty()) {
-    std::vector<std::string> words = read_autoload_words(s);
-    if (words.size() >= 2) {
-      std::string path = words[0];
-      std::string name = words[1];
-      std::string form = words.size() >= 3 ? words[2] : name;
-      clear_bottom_line(s);
-      put_string(s, "Looking for default file " + path + "\\" + name + ".");
-      bool ok = path.size() <= 63 && name.size() <= 8 && form.size() <= 8;
-      std::string saved_prefix = f.drive_prefix;
-      if (ok && path.size() >= 2 && path[1] == ':') {
-        f.drive_prefix = path.substr(0, 2);
-      }
-      if (ok && !f.drive_prefix.empty()) {
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(f.drive_prefix[0])));
-        ok = s.startup.valid_drives.find(letter) != std::string::npos;
-      }
-      if (ok) {
-        if (s.dos.change_dir(path)) {
-          s.startup.data_path = path.substr(0, 50);
-          for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-          for (char& c : form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-          f.file_name = name;
-          f.form_name = form;
-        } else {
-          ok = false;
-          clear_bottom_line(s);
-          put_string(s, "Can't load default file.");
-        }
-      }
-      if (!ok) {
-        f.file_name.clear();
-        f.form_name.clear();
-        f.drive_prefix = saved_prefix;
-      }
-    }
+  const std::string& path = words[0];
+  const std::string& name = words[1];
+  const std::string& form = words.size() >= 3 ? words[2] : name;
+  clear_bottom_line(s);
+  put_string(s, "Looking for default file " + path + "\\" + name + ".");
+  if (!autoload_path_ok(path) || !base_name_ok(name) || !base_name_ok(form)) {
+    refuse_autoload(s);
+    return;
   }
-  if (!f.file_name.empty()) {
-    f.index_name = f.file_name;
-    build_file_paths(s);
-    if (load_active_file(s)) {
-      if (s.menu.menu_item < 0) s.menu.menu_item = TASK_VIEW;
-    } else {
-      clear_file_names(s);
-    }
+  const std::string saved_prefix = f.drive_prefix;
+  if (path.size() >= 2 && path[1] == ':') f.drive_prefix = path.substr(0, 2);
+  char letter = f.drive_prefix.empty() ? s.dos.current_drive() : f.drive_prefix[0];
+  if (!is_valid_drive(s, letter) || !s.dos.change_dir(path)) {
+    f.drive_prefix = saved_prefix;
+    refuse_autoload(s);
+    return;
   }
+  s.startup.data_path = path.substr(0, 50);
+  f.file_name = upper_text(name);
+  f.form_name = upper_text(form);
+  // A file taken from here is a new loading (also when new sizes are activated after the
+  // active file was dropped): its password is asked for.
+  s.loop.password_ok = false;
 }
 
 void startup_wait(Session& s) {
@@ -254,6 +266,66 @@ void free_buffers(Session& s) {
   a.form_report_usable = 0;
 }
 
+void autoload(Session& s) {
+  ActiveFile& f = s.file;
+  if (f.file_name.empty()) {
+    bool found = false;
+    std::vector<std::string> words = read_autoload_words(s, &found);
+    if (words.size() >= 2) {
+      take_autoload_words(s, words);
+    } else if (found) {
+      refuse_autoload(s);  // a file.def without a directory and a file name
+    }
+  }
+  if (!f.file_name.empty()) {
+    f.index_name = f.file_name;
+    build_file_paths(s);
+    if (load_active_file(s)) {
+      if (s.menu.menu_item < 0) s.menu.menu_item = TASK_VIEW;
+    } else {
+      clear_file_names(s);
+    }
+  }
+}
+
+int start_session(Session& s) {
+  StartupSettings& st = s.startup;
+  s.loop.index_update_mode = 1;
+  s.loop.index_each_record = true;
+  s.console.wrap_column = 78;
+  s.loop.file_update_mode = 20;
+  if (st.memory_reserve == 0) st.memory_reserve = 5000;
+  if (!s.file.file_name.empty()) {
+    s.file.index_name = s.file.file_name;
+    s.file.form_name = s.file.file_name;
+  } else {
+    s.file.index_name.clear();
+  }
+  if (st.parameter_file_name.empty()) st.parameter_file_name = "default.par";
+
+  read_parameters(s);
+
+  switch (allocate_buffers(s)) {
+    case AllocResult::MemoryProblem:
+      reset_screen(s);
+      std::fputs("\nMemory allocation problem\n", stdout);
+      std::fflush(stdout);
+      return 0;
+    case AllocResult::InsufficientRam:
+      clear_bottom_line(s);
+      put_string(s, "Insufficient RAM.  ");
+      press_space(s);
+      reset_screen(s);
+      return 0;
+    case AllocResult::Ok:
+      break;
+  }
+
+  autoload(s);
+  build_menu_bar(s);
+  return 1;
+}
+
 int run_program(Session& s, const std::vector<std::string>& args) {
   StartupSettings& st = s.startup;
   reset_screen(s);
@@ -271,40 +343,7 @@ int run_program(Session& s, const std::vector<std::string>& args) {
   st.data_path = st.startup_dir.substr(0, 48);
 
   read_command_line(s, args);
-
-  s.loop.index_update_mode = 1;
-  s.console.wrap_column = 78;
-  s.loop.file_update_mode = 20;
-  if (st.memory_reserve == 0) st.memory_reserve = 5000;
-  if (!s.file.file_name.empty()) {
-    s.file.index_name = s.file.file_name;
-    s.file.form_name = s.file.file_name;
-  } else {
-    s.file.index_name.clear();
-  }
-  if (st.parameter_file_name.empty()) st.parameter_file_name = "default.par";
-
-  read_parameters(s);
-  if (s.params.max_record_size % 2 != 0) ++s.params.max_record_size;
-
-  switch (allocate_buffers(s)) {
-    case AllocResult::MemoryProblem:
-      reset_screen(s);
-      std::fputs("\nMemory allocation problem\n", stdout);
-      std::fflush(stdout);
-      return 1;
-    case AllocResult::InsufficientRam:
-      clear_bottom_line(s);
-      put_string(s, "Insufficient RAM.  ");
-      press_space(s);
-      reset_screen(s);
-      return 1;
-    case AllocResult::Ok:
-      break;
-  }
-
-  autoload(s);
-  build_menu_bar(s);
+  if (!start_session(s)) return 1;
   if (s.file.file_name.empty()) startup_wait(s);
 
   while (s.loop.current_task != TASK_END) main_loop_pass(s);
@@ -312,7 +351,7 @@ int run_program(Session& s, const std::vector<std::string>& args) {
   s.terminal.finish(s.console.screen);
   reset_screen(s);
   s.dos.change_dir(st.startup_dir);
-  return 0;
+  return st.exit_status >= 0 ? st.exit_status : 0;
 }
 
 }  // namespace vorn

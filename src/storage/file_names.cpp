@@ -1,5 +1,7 @@
 #include "storage/file_names.h"
 
+#include <algorithm>
+
 #include "session.h"
 
 namespace vorn {
@@ -7,6 +9,11 @@ namespace vorn {
 std::string file_path(const std::string& drive_prefix, const std::string& base,
                       const std::string& extension) {
   return drive_prefix.substr(0, 2) + base.substr(0, 8) + extension.substr(0, 4);
+}
+
+std::string overlay_path(const std::string& drive_prefix, const std::string& form_name, int page) {
+  return drive_prefix.substr(0, 2) + form_name.substr(0, 8) + ".ov" +
+         static_cast<char>('0' + page % 10);
 }
 
 void build_file_paths(Session& s) {
@@ -26,6 +33,18 @@ void clear_file_names(Session& s) {
   f.index_file_path.clear();
   f.form_file_path.clear();
   f.overlay_file_path.clear();
+}
+
+void clear_active_file(Session& s) {
+  MemoryAreas& a = s.areas;
+  std::fill(a.form_buffer.begin(), a.form_buffer.end(), uint8_t{0});
+  std::fill(a.index_ram.begin(), a.index_ram.end(), uint8_t{0});
+  std::fill(a.file_ram.begin(), a.file_ram.end(), uint8_t{0});
+  // The zeroed file RAM holds no record any more.
+  s.file.window_first = 1;
+  s.file.window_last = 0;
+  s.file.current_overlay = 0;
+  clear_file_names(s);
 }
 
 }  // namespace vorn

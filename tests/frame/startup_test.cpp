@@ -1,18 +1,66 @@
 // Start-up, the command line, the division of memory and the main loop, through whole runs of
 // the program on a key script.
+#include "frame/startup.h"
+
 #include <gtest/gtest.h>
 
-#include "frame/startup.h"
+#include <cstdio>
+#include <filesystem>
+
+#include "frame/main_loop.h"
 #include "harness/harness.h"
 #include "session.h"
 
 namespace vorn {
 namespace {
 
+using testing::attr_at;
 using testing::ConsoleRig;
 using testing::RunResult;
 using testing::ScriptedSession;
+using testing::TempDir;
 using testing::text_at;
+
+// Stored files written byte by byte: a form of one 10-character field NAME, and a record file
+// of 14-byte records (the status word, the field, two bytes of padding).
+std::string u16(int v) {
+  return {static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)};
+}
+
+std::string form_file(const std::string& owner) {
+  std::string b = owner;
+  b.resize(8, '\0');
+  b += u16(2) + u16(14) + u16(16 + 3 * 30 + 1) + u16(0);
+  b += u16(1) + std::string(14, '\0') + '\0' + 'N' + u16(0) + u16(0) + u16(0) + u16(0) + u16(2) +
+       u16(0);
+  b += u16(1) + std::string("NAME") + std::string(10, '\0') + '\0' + 'A' + u16(5) + u16(5) +
+       u16(12) + u16(5) + u16(10) + u16(2);
+  b += std::string(30, '\0');
+  b += '\0';  // the unused byte before the help texts
+  std::string help0 = owner;
+  help0.resize(60, '\0');
+  return b + help0 + std::string(120, '\0');
+}
+
+std::string record_file(int count, int records_present, const std::string& password = "") {
+  std::string b = u16(14) + u16(count) + u16(0);
+  std::string masked(8, '\0');
+  for (size_t i = 0; i < password.size() && i < 8; ++i) masked[i] = password[i] ^ 0x1B;
+  b += masked;
+  for (int n = 1; n <= records_present; ++n) {
+    std::string name = "REC" + std::to_string(n);
+    name.resize(10, '\0');
+    b += u16(0) + name + u16(0);
+  }
+  return b;
+}
+
+void write_data_file(const TempDir& dir, const std::string& name, int count,
+                     const std::string& password = "", const std::string& subdir = "") {
+  std::string at = subdir.empty() ? "" : subdir + "/";
+  dir.write(at + name + ".FIL", record_file(count, count, password));
+  dir.write(at + name + ".SCN", form_file(name));
+}
 
 TEST(StartUp, BannerThenTheMenuAndQuit) {
   ScriptedSession session;
@@ -87,12 +135,21 @@ TEST(CommandLine, ColoursAreSetAtOnce) {
   EXPECT_EQ(rig.s().console.attr_normal, 0x17);
 }
 
-TEST(CommandLine, AFileOnTheCommandLineSkipsTheWait) {
-  // Loading fails until files can be read, but the wait is skipped only with a file loaded;
-  // the load failure empties the name again, so the first key goes to the wait.
+TEST(CommandLine, AFileOnTheCommandLineSkipsTheAutoloadAndTheWait) {
   ScriptedSession session;
-  RunResult r = session.run("<Space>qy", {"-fc:sales"});
+  write_data_file(session.dir(), "SALES", 3);
+  write_data_file(session.dir(), "OTHER", 1);
+  session.dir().write("file.def", "C:\\ OTHER");
+  std::string file;
+  RunResult r = session.run("<Snap>qy", {"-fc:sales"}, {}, [&](Session& s, const Screen&) {
+    if (file.empty()) file = s.file.file_name;
+  });
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file, "SALES");
+  ASSERT_FALSE(r.waits.empty());
+  // No banner wait: the first key goes to the menu, which opens on View/Edit.
+  EXPECT_EQ(text_at(r.waits[0], 1, 0, 26), "Records (File/Index): 3/0.");
+  EXPECT_EQ(attr_at(r.waits[0], 3, 24), 112);
 }
 
 TEST(Memory, GivenSizesAreAllocatedExactly) {
@@ -161,16 +218,21 @@ TEST(Memory, AFailedBufferAllocationEndsWithTheMessage) {
   EXPECT_EQ(r.stdout_text, "\nMemory allocation problem\n");
 }
 
-TEST(MainLoop, ChoicesWithoutATaskComeBackToTheMenu) {
+TEST(MainLoop, ChoicesWithoutATaskComeBackToTheMenuSilently) {
+  // A one-field file made through Create, then View/Edit, whose tasks are not built yet: the
+  // menu comes back on the same submenu, with nothing said.
   ScriptedSession session;
-  RunResult r = session.run("<Space><Ret><Snap>qy");
+  RunResult r = session.run(
+      "<Space>/cf<Ret>ONE<Ret>nn<Down><F7>NAME<Ret>a<Right><F8>8<Ret><Ret>"
+      "<F10><Ret>1<Ret>8<Ret>y<Ret><Ret><Ret>"
+      "/v<Ret><Snap><Esc><Esc><Snap>qy");
   EXPECT_EQ(r.status, 0);
-  bool menu_again = false;
-  for (const Screen& scr : r.waits) {
-    if (text_at(scr, 0, 31, 15) == "   VORN MENU   " && text_at(scr, 24, 0, 4) == "Sele")
-      menu_again = true;
-  }
-  EXPECT_TRUE(menu_again);
+  ASSERT_GE(r.waits.size(), 3u);
+  const Screen& kept = r.waits[r.waits.size() - 4];
+  EXPECT_EQ(text_at(kept, 1, 0, 26), "Records (File/Index): 0/0.");
+  EXPECT_EQ(text_at(kept, 5, 25, 13), "Screen form  ");
+  EXPECT_EQ(text_at(kept, 24, 0, 30), "Display records with screen fo");
+  EXPECT_EQ(r.beeps, 0);
 }
 
 TEST(MainLoop, AWrongPasswordThreeTimesDropsTheFile) {
@@ -199,13 +261,170 @@ TEST(MainLoop, TheRightPasswordCountsCaseAndIsAskedOnce) {
   EXPECT_EQ(text_at(waits[0], 21, 26, 16), "Enter password: ");
   EXPECT_EQ(static_cast<uint8_t>(text_at(waits[0], 20, 24, 1)[0]), 201);
   EXPECT_EQ(text_at(waits[1], 21, 42, 6), "      ");  // nothing echoed
-  EXPECT_EQ(ask_password(s), 1);  // no keys needed any more
+  EXPECT_EQ(ask_password(s), 1);                      // no keys needed any more
 }
 
 TEST(MainLoop, NoPasswordNeverAsks) {
   ConsoleRig rig("");
   rig.s().file.file_name = "SALES";
   EXPECT_EQ(ask_password(rig.s()), 1);
+}
+
+// What the autoload file leads to: the file loaded (or none), the data path, the form, and the
+// bottom line of the banner screen.
+TEST(Autoload, LoadsTheFileItNamesOrRefusesIt) {
+  struct Case {
+    const char* name;
+    std::string def;
+    const char* file;  // loaded, or "" for none
+    const char* form;
+    const char* data_path;
+    const char* bottom;  // the banner's bottom line
+  };
+  const Case cases[] = {
+      {"two_words_form_is_the_file", "C:\\DATA SALES", "SALES", "SALES", "C:\\DATA", nullptr},
+      {"three_words", "C:\\DATA sales salesf", "SALES", "SALESF", "C:\\DATA", nullptr},
+      {"words_on_lines", "C:\\DATA\r\nSALES\r\n", "SALES", "SALES", "C:\\DATA", nullptr},
+      {"one_word", "C:\\DATA", "", "", "C:\\", "Can't load default file."},
+      {"empty_file", "", "", "", "C:\\", "Can't load default file."},
+      {"overlong_file_name", "C:\\DATA SALESFILE", "", "", "C:\\", "Can't load default file."},
+      {"overlong_form_name", "C:\\DATA SALES SALESFORMS", "", "", "C:\\",
+       "Can't load default file."},
+      {"overlong_path", "C:\\" + std::string(70, 'D') + " SALES", "", "", "C:\\",
+       "Can't load default file."},
+      {"not_a_name", "C:\\DATA ..\\SALES", "", "", "C:\\", "Can't load default file."},
+      {"control_bytes_in_path", std::string("C:\\DA\0TA SALES", 14), "", "", "C:\\",
+       "Can't load default file."},
+      {"invalid_drive", "F:\\DATA SALES", "", "", "C:\\", "Can't load default file."},
+      {"missing_directory", "C:\\NONE SALES", "", "", "C:\\", "Can't load default file."},
+  };
+  for (const Case& c : cases) {
+    ScriptedSession session;
+    std::filesystem::create_directory(session.dir().path() + "/DATA");
+    write_data_file(session.dir(), "SALES", 2, "", "DATA");
+    session.dir().write("DATA/SALESF.SCN", form_file("SALES"));
+    session.dir().write("file.def", c.def);
+    std::string file = "?", form, path;
+    RunResult r = session.run(std::string(*c.file ? "" : "<Space>") + "qy", {}, {},
+                              [&](Session& s, const Screen&) {
+                                if (file != "?") return;
+                                file = s.file.file_name;
+                                form = s.file.form_name;
+                                path = s.startup.data_path;
+                              });
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(file, c.file) << c.name;
+    EXPECT_EQ(form, c.form) << c.name;
+    EXPECT_EQ(path, c.data_path) << c.name;
+    if (c.bottom) {
+      ASSERT_FALSE(r.waits.empty());
+      EXPECT_EQ(text_at(r.waits[0], 24, 0, 24), c.bottom) << c.name;
+      EXPECT_EQ(text_at(r.waits[0], 7, 26, 15), " * *  VORN  * *") << c.name;
+    }
+  }
+}
+
+TEST(Autoload, ARefusedDriveKeepsTheDrivePrefix) {
+  ScriptedSession session;
+  session.dir().write("file.def", "F:\\DATA SALES");
+  std::string prefix;
+  session.run("<Space>qy", {}, {},
+              [&](Session& s, const Screen&) { prefix = s.file.drive_prefix; });
+  EXPECT_EQ(prefix, "C:");
+}
+
+TEST(Autoload, TheAutoloadDriveIsPutInFrontOfTheName) {
+  ScriptedSession session;
+  testing::TempDir other;
+  std::filesystem::create_directory(session.dir().path() + "/DATA");
+  write_data_file(session.dir(), "SALES", 2, "", "DATA");
+  other.write("file.def", "C:\\DATA SALES");
+  std::string file;
+  session.run(
+      "qy", {"-aD"}, [&](Session& s) { s.dos.mount('D', other.path()); },
+      [&](Session& s, const Screen&) { file = s.file.file_name; });
+  EXPECT_EQ(file, "SALES");
+}
+
+TEST(Password, TheBoxAppearsBeforeTheFirstTaskAndTheRightOneOpensTheMenu) {
+  ScriptedSession session;
+  write_data_file(session.dir(), "SALES", 2, "Secret");
+  RunResult r = session.run("Secret<Ret><Snap>qy", {"-fsales"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.waits.size(), 2u);
+  EXPECT_EQ(text_at(r.waits[0], 21, 26, 16), "Enter password: ");
+  EXPECT_EQ(text_at(r.waits[0], 0, 31, 15), "               ");  // before the menu is drawn
+  bool menu = false;
+  for (const Screen& scr : r.waits) {
+    if (text_at(scr, 1, 0, 26) == "Records (File/Index): 2/0.") menu = true;
+  }
+  EXPECT_TRUE(menu);
+}
+
+TEST(Password, ThreeWrongEntriesDropTheFile) {
+  ScriptedSession session;
+  write_data_file(session.dir(), "SALES", 2, "Secret");
+  std::string file = "?";
+  RunResult r = session.run("a<Ret>secret<Ret><Ret><Snap>qy", {"-fsales"}, {},
+                            [&](Session& s, const Screen&) { file = s.file.file_name; });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file, "");
+  const Screen& menu = r.waits[r.waits.size() - 2];
+  EXPECT_EQ(text_at(menu, 1, 0, 45), "You must select or create a file to continue.");
+  EXPECT_EQ(text_at(menu, 3, 0, 22), "Create   Select   Quit");
+}
+
+TEST(Password, AFileWithoutOneNeverShowsTheBox) {
+  ScriptedSession session;
+  write_data_file(session.dir(), "SALES", 2);
+  RunResult r = session.run("qy", {"-fsales"});
+  EXPECT_EQ(r.status, 0);
+  for (const Screen& scr : r.waits) EXPECT_NE(text_at(scr, 21, 26, 16), "Enter password: ");
+}
+
+TEST(MainLoop, AFileShorterThanItsHeaderIsCheckedBeforeTheMenu) {
+  ScriptedSession session;
+  session.dir().write("SALES.FIL", record_file(5, 3));
+  session.dir().write("SALES.SCN", form_file("SALES"));
+  RunResult r = session.run("<Space>y<Snap>qy", {"-fsales"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.waits.size(), 2u);
+  EXPECT_EQ(text_at(r.waits[0], 24, 0, 37), "ERROR: Only 3 records found in file. ");
+  EXPECT_EQ(text_at(r.waits[1], 24, 0, 28), "Modify file header (Y/N) <N>");
+  EXPECT_EQ(text_at(r.waits[2], 1, 0, 26), "Records (File/Index): 3/0.");
+  EXPECT_EQ(session.dir().read("SALES.FIL").substr(2, 2), u16(3));
+}
+
+// After a task: the record file held for it is closed again, and a task that changed the header
+// has the file loaded again before the menu comes back.
+TEST(MainLoop, AfterATaskTheRecordFileIsClosedAndAChangedHeaderReloaded) {
+  ScriptedSession session;
+  write_data_file(session.dir(), "SALES", 2);
+  bool held_in_task = false, held_after = true;
+  std::string dir = session.dir().path();
+  RunResult r = session.run(
+      "/A<Ret><Snap>qy", {"-fsales"},
+      [&](Session& s) {
+        s.tasks[TASK_ADD] = [&, dir](Session& t, int) {
+          held_in_task = t.file.record_file_held;
+          // Another record appended behind the program's back, as the add task would.
+          std::string bytes = record_file(3, 3);
+          std::FILE* f = std::fopen((dir + "/SALES.FIL").c_str(), "wb");
+          std::fwrite(bytes.data(), 1, bytes.size(), f);
+          std::fclose(f);
+          t.file.header_changed = true;
+          return 1;
+        };
+      },
+      [&](Session& s, const Screen&) { held_after = s.file.record_file_held; });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(held_in_task);
+  EXPECT_FALSE(held_after);
+  bool reloaded = false;
+  for (const Screen& scr : r.waits) {
+    if (text_at(scr, 1, 0, 26) == "Records (File/Index): 3/0.") reloaded = true;
+  }
+  EXPECT_TRUE(reloaded);
 }
 
 }  // namespace

@@ -1,0 +1,372 @@
+#include "storage/record_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "console/console.h"
+#include "console/dialogue.h"
+#include "index/index_hooks.h"
+#include "session.h"
+#include "storage/coding.h"
+#include "storage/disk_error.h"
+#include "storage/form_file.h"
+
+namespace vorn {
+
+namespace {
+
+// The record size in bytes, when it can describe records held in file RAM.
+bool record_size_usable(const Session& s) {
+  int r = s.file.record_size;
+  return r >= 2 && static_cast<size_t>(r) <= s.areas.file_ram.size();
+}
+
+// The window as recorded fits into file RAM behind the header.
+bool window_usable(const Session& s) {
+  const ActiveFile& f = s.file;
+  if (!record_size_usable(s) || f.window_size < 1) return false;
+  long bytes = (static_cast<long>(f.window_size) + 1) * f.record_size;
+  return bytes <= static_cast<long>(s.areas.file_ram.size());
+}
+
+uint8_t* window_record(Session& s, int n) {
+  const ActiveFile& f = s.file;
+  long offset = static_cast<long>(f.record_size) * (1 + n - f.window_first);
+  return s.areas.file_ram.data() + offset;
+}
+
+// Record n lies in the window, and the window as recorded still fits file RAM (the record size
+// may have changed since it was read, as when a new file is designed).
+bool in_window(const Session& s, int n) {
+  const ActiveFile& f = s.file;
+  if (n < f.window_first || n > f.window_last || n - f.window_first >= f.window_size) return false;
+  long end = static_cast<long>(f.record_size) * (2 + n - f.window_first);
+  return window_usable(s) && end <= static_cast<long>(s.areas.file_ram.size());
+}
+
+void empty_window(ActiveFile& f) {
+  f.window_first = 1;
+  f.window_last = 0;
+}
+
+// The record file for one operation: the held handle, or one opened for it and closed again.
+class RecordHandle {
+ public:
+  RecordHandle(Session& s, int mode)
+      : file_(s.dos, s.file.record_file_held ? -1 : s.dos.open(s.file.record_file_path, mode)),
+        handle_(s.file.record_file_held ? s.file.record_handle : file_.get()) {}
+  int get() const { return handle_; }
+  bool ok() const { return handle_ >= 0; }
+
+ private:
+  DosFile file_;  // owns only a handle opened here
+  int handle_;
+};
+
+int read_error(Session& s, bool window_target, const char* message) {
+  ++s.file.read_error_count;
+  if (window_target) empty_window(s.file);
+  return report_disk_error(s, 21, message);
+}
+
+}  // namespace
+
+void mask_password(const std::string& password, uint8_t* field) {
+  for (int i = 0; i < PASSWORD_LENGTH; ++i) {
+    field[i] = i < static_cast<int>(password.size()) && password[static_cast<size_t>(i)] != 0
+                   ? static_cast<uint8_t>(password[static_cast<size_t>(i)] ^ password_mask)
+                   : 0;
+  }
+  // Characters after a zero byte would be lost on reading; store none.
+  for (int i = 0; i < PASSWORD_LENGTH; ++i) {
+    if (field[i] == 0) {
+      std::fill(field + i, field + PASSWORD_LENGTH, uint8_t{0});
+      break;
+    }
+  }
+}
+
+std::string unmask_password(const uint8_t* field) {
+  std::string password;
+  for (int i = 0; i < PASSWORD_LENGTH && field[i] != 0; ++i) {
+    password += static_cast<char>(field[i] ^ password_mask);
+  }
+  return password;
+}
+
+void put_header_fields(Session& s) {
+  if (s.areas.file_ram.size() < MIN_RECORD_SIZE) return;
+  uint8_t* h = s.areas.file_ram.data();
+  put_u16(h + HEADER_RECORD_SIZE, static_cast<uint16_t>(s.file.record_size));
+  put_u16(h + HEADER_RECORD_COUNT, static_cast<uint16_t>(s.file.record_count));
+  put_u16(h + HEADER_FIRST_DELETED, static_cast<uint16_t>(s.file.first_deleted));
+}
+
+int window_size(Session& s) {
+  int r = s.file.record_size;
+  if (r <= 0) return 0;
+  long ram = std::min(static_cast<long>(s.params.file_ram_size),
+                      static_cast<long>(s.areas.file_ram.size()));
+  return static_cast<int>((ram - 6) / r - 3);
+}
+
+int hold_record_file(Session& s, bool open) {
+  ActiveFile& f = s.file;
+  if (open == f.record_file_held) return 1;
+  DiskCursor cursor(s);
+  if (open) {
+    int h = s.dos.open(f.record_file_path, 2);
+    if (h < 0) return report_disk_error(s, 65, "Can't open record file. ");
+    f.record_handle = h;
+    f.record_file_held = true;
+    return 1;
+  }
+  bool closed = s.dos.close(f.record_handle);
+  f.record_file_held = false;
+  f.record_handle = NO_RECORD_HANDLE;
+  if (!closed) return report_disk_error(s, 65, "Can't close record file");
+  return 1;
+}
+
+uint8_t* read_record(Session& s, int n, bool reload) {
+  ActiveFile& f = s.file;
+  if (!reload && in_window(s, n)) return window_record(s, n);
+  if (n == 0) return s.areas.file_ram.empty() ? nullptr : s.areas.file_ram.data();
+  if (n < 0 || n > f.record_count) {
+    report_disk_error(s, 18, " record # too big. ");
+    return nullptr;
+  }
+  const int r = f.record_size;
+  const bool single = f.single_record_mode;
+  if (single ? !record_size_usable(s) || s.areas.record_buffer.size() < static_cast<size_t>(r)
+             : !window_usable(s)) {
+    report_disk_error(s, 19, " Can't open file. ");
+    return nullptr;
+  }
+
+  DiskCursor cursor(s);
+  // Reads only look at the file, so a file on a read-only medium can still be read.
+  RecordHandle file(s, 0);
+  if (!file.ok()) {
+    report_disk_error(s, 19, " Can't open file. ");
+    return nullptr;
+  }
+
+  int first = n, last = n;
+  uint8_t* target = s.areas.record_buffer.data();
+  if (!single) {
+    if (f.read_backwards) {
+      last = n;
+      first = n - f.window_size + 1;
+    } else {
+      first = n;
+      last = n + f.window_size - 1;
+    }
+    if (last > f.record_count) {
+      last = f.record_count;
+      first = f.record_count - f.window_size + 1;
+    }
+    if (first < 1) first = 1;
+    f.window_first = first;
+    f.window_last = last;
+    target = s.areas.file_ram.data() + r;
+  }
+
+  if (s.dos.seek(file.get(), static_cast<long>(first) * r, 0) < 0) {
+    read_error(s, !single, " Seek error in read.");
+  } else {
+    int wanted = (last - first + 1) * r;
+    int got = s.dos.read(file.get(), target, wanted);
+    if (got < 0 || got < (n - first + 1) * r) {
+      read_error(s, !single, " Read error.");
+    } else if (!single && got < wanted) {
+      // The file ends early: the window holds only the records that were read whole.
+      f.window_last = first + got / r - 1;
+    }
+  }
+  if (f.read_error_count != 0) {
+    report_disk_error(s, 20, " Possible damaged file. ");
+    return nullptr;
+  }
+  return target + static_cast<long>(n - first) * r;
+}
+
+int write_record(Session& s, int n, const uint8_t* record) {
+  ActiveFile& f = s.file;
+  if (n < 0 || n > f.record_count + 1) return report_disk_error(s, 25, " Record # too big. ");
+  if (!record_size_usable(s) || record == nullptr) {
+    return report_disk_error(s, 26, " Open file. ");
+  }
+  const int r = f.record_size;
+  DiskCursor cursor(s);
+  RecordHandle file(s, 2);
+  if (!file.ok()) return report_disk_error(s, 26, " Open file. ");
+  if (s.dos.seek(file.get(), static_cast<long>(n) * r, 0) < 0) {
+    return report_disk_error(s, 28, "Bad lseek. ");
+  }
+  int written = s.dos.write(file.get(), record, r);
+  if (written == r) return 1;
+  // A short write is a full disk; a failed one has been shown by the critical-error handler.
+  if (written >= 0) return report_disk_error(s, 27, "No space on disk. ");
+  return 0;
+}
+
+int write_block(Session& s, bool create, const std::string& path, const uint8_t* data, long length,
+                long offset) {
+  DiskCursor cursor(s);
+  DosFile file(s.dos, create ? s.dos.create(path) : s.dos.open(path, 2));
+  if (!file.ok()) return report_disk_error(s, 1, " ");
+  if (offset < 0 || s.dos.seek(file.get(), offset, 0) < 0) {
+    return report_disk_error(s, 2, " Seek error. ");
+  }
+  if (length < 0 || length > INT_MAX || (data == nullptr && length > 0)) {
+    return report_disk_error(s, 31, " File write error.");
+  }
+  int written = s.dos.write(file.get(), data, static_cast<int>(length));
+  if (written < 0) return report_disk_error(s, 31, " File write error.");
+  if (written < length) return report_disk_error(s, 2, "Disk space error.");
+  return 1;
+}
+
+long read_at_bytes(Session& s, int handle, uint8_t* data, long length, long offset) {
+  DiskCursor cursor(s);
+  if (offset < 0 || s.dos.seek(handle, offset, 0) < 0) {
+    report_disk_error(s, 0, " lseek error.");
+    return -1;
+  }
+  int got = length < 0 || length > INT_MAX || (data == nullptr && length > 0)
+                ? -1
+                : s.dos.read(handle, data, static_cast<int>(length));
+  if (got < 0) {
+    report_disk_error(s, 0, " read error.");
+    return -1;
+  }
+  if (got == 0) {
+    report_disk_error(s, 0, " attempted read past end. ");
+    return -1;
+  }
+  return got;
+}
+
+int read_at(Session& s, int handle, uint8_t* data, long length, long offset) {
+  return read_at_bytes(s, handle, data, length, offset) > 0 ? 1 : 0;
+}
+
+long read_block_bytes(Session& s, const std::string& path, uint8_t* data, long length,
+                      long offset) {
+  DiskCursor cursor(s);
+  // Opened for reading only, so that files on a read-only medium can be loaded.
+  DosFile file(s.dos, s.dos.open(path, 0));
+  if (!file.ok()) {
+    report_disk_error(s, 17, " Open file. ");
+    return -1;
+  }
+  return read_at_bytes(s, file.get(), data, length, offset);
+}
+
+int read_block(Session& s, const std::string& path, uint8_t* data, long length, long offset) {
+  return read_block_bytes(s, path, data, length, offset) > 0 ? 1 : 0;
+}
+
+int write_file_header(Session& s) {
+  ActiveFile& f = s.file;
+  const int r = f.record_size;
+  if (r < MIN_RECORD_SIZE || r % 2 != 0 || !record_size_usable(s)) {
+    return report_disk_error(s, 1, " ");
+  }
+  uint8_t* h = s.areas.file_ram.data();
+  // A failed write must leave memory as it was, so that it still matches the disk.
+  std::vector<uint8_t> saved(h, h + r);
+  std::fill(h, h + r, uint8_t{0});
+  put_u16(h + HEADER_RECORD_SIZE, static_cast<uint16_t>(r));
+  mask_password(f.file_password, h + HEADER_PASSWORD);
+  if (!write_block(s, true, f.record_file_path, h, r, 0)) {
+    std::copy(saved.begin(), saved.end(), h);
+    return 0;
+  }
+  f.record_count = 0;
+  f.first_deleted = 0;
+  empty_window(f);
+  return 1;
+}
+
+int delete_record(Session& s, int n, uint8_t* record) {
+  return delete_record(s, n, record, false);
+}
+
+int delete_record(Session& s, int n, uint8_t* record, bool leave_index) {
+  ActiveFile& f = s.file;
+  if (n < 1 || n > f.record_count || record == nullptr) {
+    return report_disk_error(s, 25, " Record # too big. ");
+  }
+  if (f.record_size < MIN_RECORD_SIZE || !record_size_usable(s)) {
+    return report_disk_error(s, 26, " Open file. ");
+  }
+  if ((f.first_deleted & MAX_RECORD_NUMBER) != n) {
+    uint16_t old_status = get_u16(record);
+    int old_first = f.first_deleted;
+    uint8_t* h = s.areas.file_ram.data();
+    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | (old_first & MAX_RECORD_NUMBER)));
+    f.first_deleted = n;
+    put_u16(h + HEADER_FIRST_DELETED, static_cast<uint16_t>(n));
+    bool header_written = write_record(s, 0, h);
+    if (!header_written || !write_record(s, n, record)) {
+      // Put memory back; a header already written would chain a record that is still live on
+      // the disk, so it is written back too.
+      put_u16(record, old_status);
+      f.first_deleted = old_first;
+      put_u16(h + HEADER_FIRST_DELETED, static_cast<uint16_t>(old_first));
+      if (header_written) write_record(s, 0, h);
+      return 0;
+    }
+  }
+  if (leave_index || f.index_name.empty()) return 0;
+  return index_delete(s, n, record);
+}
+
+void check_record_count(Session& s) {
+  ActiveFile& f = s.file;
+  f.read_error_count = 0;
+  // The check walks forwards through the window, whatever the task left set.
+  bool backwards = f.read_backwards, single = f.single_record_mode;
+  f.read_backwards = false;
+  f.single_record_mode = false;
+  hold_record_file(s, true);
+  int k = 1;
+  while (k <= f.record_count && read_record(s, k, false) != nullptr) ++k;
+  hold_record_file(s, false);
+  f.read_backwards = backwards;
+  f.single_record_mode = single;
+
+  if (k <= f.record_count) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "ERROR: Only %d records found in file. ", k - 1);
+    clear_bottom_line(s);
+    put_string(s, buf);
+    beep(s);
+    press_space(s);
+    clear_bottom_line(s);
+    put_string(s, "Modify file header (Y/N) <N>");
+    if (ask_yes_no(s) == 'Y') {
+      int old_count = f.record_count;
+      f.record_count = k - 1;
+      put_header_fields(s);
+      if (!write_record(s, 0, s.areas.file_ram.data())) {
+        f.record_count = old_count;
+        put_header_fields(s);
+      }
+    }
+  }
+  f.read_error_count = 0;
+  s.menu.menu_drawn = false;
+}
+
+int save_new_file(Session& s, int field_count) {
+  if (!write_form_file(s, field_count)) return 0;
+  if (!write_empty_index(s)) return 0;
+  return write_file_header(s);
+}
+
+}  // namespace vorn
