@@ -8,37 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index/compare.h"
+
 namespace vorn {
 
 namespace {
-
-// TODO(lead): use index/compare.h text_to_number
-double text_to_number(const uint8_t* text, int length) {
-  constexpr int MAX_CHARS = 30;
-  char kept[MAX_CHARS];
-  int count = 0;
-  const int limit = std::clamp(length, 0, MAX_CHARS);
-  for (int i = 0; i < limit && text[i] != 0; ++i) {
-    const uint8_t c = text[i];
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') kept[count++] = static_cast<char>(c);
-  }
-  int i = 0;
-  double sign = 1.0;
-  if (i < count && (kept[i] == '+' || kept[i] == '-')) {
-    if (kept[i] == '-') sign = -1.0;
-    ++i;
-  }
-  double value = 0.0;
-  double scale = 1.0;
-  for (; i < count && kept[i] >= '0' && kept[i] <= '9'; ++i) value = value * 10 + (kept[i] - '0');
-  if (i < count && kept[i] == '.') {
-    for (++i; i < count && kept[i] >= '0' && kept[i] <= '9'; ++i) {
-      value = value * 10 + (kept[i] - '0');
-      scale *= 10;
-    }
-  }
-  return sign * value / scale;
-}
 
 // A number in a formula is read from at most this many characters of its run.
 constexpr std::size_t MAX_NUMBER_CHARS = 19;
