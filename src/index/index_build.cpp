@@ -1,0 +1,345 @@
+#include "index/index_build.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "console/console.h"
+#include "console/dialogue.h"
+#include "index/index_file.h"
+#include "index/index_update.h"
+#include "platform/dos.h"
+#include "session.h"
+#include "storage/coding.h"
+#include "storage/disk_error.h"
+#include "storage/form_file.h"
+#include "storage/record_file.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int kExtractFailed = -1;
+constexpr long kStreamBuffer = 1 << 16;
+
+// Sequential reads of a run file through a buffer: a run is read entry by entry.
+class RunReader {
+ public:
+  RunReader(Dos& dos, int handle) : dos_(dos), file_(dos, handle) {}
+  bool ok() const { return file_.ok(); }
+  bool failed() const { return failed_; }
+
+  // Reads up to n bytes; fewer only at the end of the file or after a read error.
+  long read(uint8_t* dst, long n) {
+    long got = 0;
+    while (got < n) {
+      if (pos_ == len_ && !fill()) break;
+      long take = std::min(n - got, len_ - pos_);
+      std::memcpy(dst + got, buf_.data() + pos_, static_cast<size_t>(take));
+      pos_ += take;
+      got += take;
+    }
+    return got;
+  }
+
+ private:
+  bool fill() {
+    if (at_end_) return false;
+    int r = dos_.read(file_.get(), buf_.data(), static_cast<int>(buf_.size()));
+    if (r < 0) failed_ = true;
+    if (r <= 0) {
+      at_end_ = true;
+      return false;
+    }
+    pos_ = 0;
+    len_ = r;
+    return true;
+  }
+
+  Dos& dos_;
+  DosFile file_;
+  std::vector<uint8_t> buf_ = std::vector<uint8_t>(kStreamBuffer);
+  long pos_ = 0, len_ = 0;
+  bool at_end_ = false, failed_ = false;
+};
+
+// Sequential writes through a buffer; a short write (a full disk) fails the whole file.
+class RunWriter {
+ public:
+  RunWriter(Dos& dos, int handle) : dos_(dos), file_(dos, handle) {}
+  bool ok() const { return file_.ok(); }
+  bool failed() const { return failed_; }
+
+  void put(const uint8_t* src, long n) {
+    if (failed_) return;
+    buf_.insert(buf_.end(), src, src + n);
+    if (static_cast<long>(buf_.size()) >= kStreamBuffer) flush();
+  }
+  bool flush() {
+    if (!failed_ && !buf_.empty()) {
+      int n = static_cast<int>(buf_.size());
+      if (dos_.write(file_.get(), buf_.data(), n) != n) failed_ = true;
+      buf_.clear();
+    }
+    return !failed_;
+  }
+  // Flushes and closes; true when every byte reached the file.
+  bool finish() {
+    bool ok = flush();
+    return file_.reset() && ok;
+  }
+
+ private:
+  Dos& dos_;
+  DosFile file_;
+  std::vector<uint8_t> buf_;
+  bool failed_ = false;
+};
+
+struct BuildPlan {
+  KeyField field;
+  KeyOrder order;
+  int n = 0;
+  int es = 0;
+  long B = 0;
+  long capacity = 0;  // entries the window takes
+  bool index_rewritten = false;
+  std::vector<int> runs;  // run files on the disk
+};
+
+uint8_t* window_start(Session& s, const BuildPlan& plan) {
+  return s.areas.index_ram.data() + INDEX_HEADER_SIZE + plan.B;
+}
+
+// Sorts `count` entries in place by key; equal keys keep their record order.
+void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  long es = plan.es;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return plan.order(entries + a * es, entries + b * es) < 0;
+  });
+  std::vector<uint8_t> sorted(static_cast<size_t>(count * es));
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(sorted.data() + i * es, entries + order[static_cast<size_t>(i)] * es,
+                static_cast<size_t>(es));
+  }
+  std::copy(sorted.begin(), sorted.end(), entries);
+}
+
+// Puts the keys of the live records from `next` on into the window, at most m of them, and
+// sorts them; `next` moves behind the last record read. The number of entries, or
+// kExtractFailed after a failed read.
+int extract_keys(Session& s, BuildPlan& plan, int& next, long m) {
+  clear_bottom_line(s);
+  put_string(s, "Extracting index field...");
+  uint8_t* window = window_start(s, plan);
+  int k = plan.field.length;
+  int count = 0;
+  while (count < m && next <= s.file.record_count) {
+    const uint8_t* record = read_record(s, next, false);
+    if (!record) {
+      report_disk_error(s, 60, " ");
+      return kExtractFailed;
+    }
+    if (get_u16(record) == 0) {
+      uint8_t* entry = window + static_cast<long>(count) * plan.es;
+      make_key(plan.field, record, entry);
+      set_entry_record(entry, k, next);
+      ++count;
+    }
+    ++next;
+    if ((next & 255) == 0) refresh_screen(s);
+  }
+  clear_bottom_line(s);
+  put_string(s, "Sorting...");
+  refresh_screen(s);
+  sort_entries(window, count, plan);
+  clear_bottom_line(s);
+  return count;
+}
+
+// Root entry b - 1 names block b with its highest key; an empty last block takes the key
+// before it.
+void set_root_entry(Session& s, const BuildPlan& plan, int b, const uint8_t* highest) {
+  uint8_t* entry = entry_at(index_root(s), b - 1, plan.es);
+  std::memcpy(entry, highest, static_cast<size_t>(plan.field.length));
+  set_entry_record(entry, plan.field.length, b);
+}
+
+int memory_build(Session& s, BuildPlan& plan) {
+  uint8_t* window = window_start(s, plan);
+  // Room for the window and one empty block behind it (a count that fills the window).
+  std::fill(window, window + (s.index.index_window_blocks + 1) * plan.B, 0);
+  int next = 1;
+  int count = extract_keys(s, plan, next, plan.capacity);
+  if (count <= 0) return 0;
+  int blocks = count / plan.n + 1;
+  if (blocks > plan.n) return 0;
+  for (int b = 1; b <= blocks; ++b) {
+    int last = std::min(b * plan.n, count) - 1;
+    set_root_entry(s, plan, b, entry_at(window, last, plan.es));
+  }
+  set_index_last_block(s, blocks);
+  set_index_key_count(s, count);
+  plan.index_rewritten = true;
+  if (!write_index_file(s)) return 0;
+  place_index_window(s);
+  return 1;
+}
+
+int merge_runs(Session& s, BuildPlan& plan, int a, int out) {
+  RunReader in_a(s.dos, s.dos.open(run_file_path(s, a), 0));
+  if (!in_a.ok()) return report_disk_error(s, 45, " ina");
+  RunReader in_b(s.dos, s.dos.open(run_file_path(s, a + 1), 0));
+  if (!in_b.ok()) return report_disk_error(s, 45, " inb");
+  RunWriter writer(s.dos, s.dos.create(run_file_path(s, out)));
+  if (!writer.ok()) return report_disk_error(s, 45, " out");
+  plan.runs.push_back(out);
+
+  long es = plan.es;
+  std::vector<uint8_t> ea(static_cast<size_t>(es)), eb(static_cast<size_t>(es));
+  bool has_a = in_a.read(ea.data(), es) == es;
+  bool has_b = in_b.read(eb.data(), es) == es;
+  long written = 0;
+  while ((has_a || has_b) && !writer.failed()) {
+    if (has_a && (!has_b || plan.order(ea.data(), eb.data()) <= 0)) {
+      writer.put(ea.data(), es);
+      has_a = in_a.read(ea.data(), es) == es;
+    } else {
+      writer.put(eb.data(), es);
+      has_b = in_b.read(eb.data(), es) == es;
+    }
+    if ((++written & 4095) == 0) refresh_screen(s);
+  }
+  if (!writer.finish()) return report_disk_error(s, 62, " ");
+  if (in_a.failed() || in_b.failed()) return 0;
+  s.dos.remove(run_file_path(s, a));
+  s.dos.remove(run_file_path(s, a + 1));
+  std::erase(plan.runs, a);
+  std::erase(plan.runs, a + 1);
+  return 1;
+}
+
+// Writes the index file from the one sorted run: header, root, then the run cut into blocks.
+int stream_index(Session& s, BuildPlan& plan, int run, int total) {
+  int e = total / plan.n + 1;
+  if (e > plan.n) return 0;
+  uint8_t* root = index_root(s);
+  std::fill(root, root + plan.B, 0);
+  set_index_last_block(s, e);
+  set_index_key_count(s, total);
+
+  plan.index_rewritten = true;
+  RunWriter index(s.dos, s.dos.create(s.file.index_file_path));
+  if (!index.ok()) return 0;
+  index.put(s.areas.index_ram.data(), INDEX_HEADER_SIZE + plan.B);
+  RunReader in(s.dos, s.dos.open(run_file_path(s, run), 0));
+  if (!in.ok()) return 0;
+
+  std::vector<uint8_t> block(static_cast<size_t>(plan.B));
+  std::vector<uint8_t> highest(static_cast<size_t>(plan.es), 0);
+  for (int b = 1; b <= e; ++b) {
+    std::fill(block.begin(), block.end(), 0);
+    long got = in.read(block.data(), plan.B);
+    if (got < plan.B && b < e) {
+      // A run shorter than its count: the index would lack keys it claims to have.
+      report_disk_error(s, 46, " ");
+      return 0;
+    }
+    index.put(block.data(), plan.B);
+    int used = static_cast<int>(got / plan.es);
+    if (used > 0) std::memcpy(highest.data(), entry_at(block.data(), used - 1, plan.es), plan.es);
+    set_root_entry(s, plan, b, highest.data());
+    if (index.failed()) return 0;
+  }
+  if (in.failed() || !index.finish()) return 0;
+  if (!save_index_block(s, root, 0)) return 0;
+  s.dos.remove(run_file_path(s, run));
+  std::erase(plan.runs, run);
+  place_index_window(s);
+  drop_index_window(s);
+  return 1;
+}
+
+int external_build(Session& s, BuildPlan& plan) {
+  if (plan.capacity == 0) {
+    clear_bottom_line(s);
+    put_string(s, "Index RAM too small to make index.");
+    press_space(s);
+    return 0;
+  }
+  clear_bottom_line(s);
+  clear_top_line(s);
+  put_string(s, "Creating merged index...");
+
+  int next = 1, r = 0, total = 0;
+  while (next <= s.file.record_count) {
+    hold_record_file(s, true);
+    int count = extract_keys(s, plan, next, plan.capacity);
+    hold_record_file(s, false);
+    if (count == kExtractFailed) return 0;
+    // Only deleted records were left: the runs made so far hold every key.
+    if (count == 0) break;
+    total += count;
+    ++r;
+    plan.runs.push_back(r);
+    if (!write_block(s, true, run_file_path(s, r), window_start(s, plan), count * plan.es, 0)) {
+      return report_disk_error(s, 62, " ");
+    }
+  }
+  if (total == 0) return 0;
+
+  clear_bottom_line(s);
+  put_string(s, "Merging files...");
+  for (int j = 1; j < r; j += 2) {
+    ++r;
+    if (!merge_runs(s, plan, j, r)) return 0;
+  }
+  return stream_index(s, plan, r, total);
+}
+
+}  // namespace
+
+std::string run_file_path(const Session& s, int r) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2s%.2s%d", s.file.drive_prefix.c_str(), "xt", r);
+  return buf;
+}
+
+int build_index(Session& s) {
+  BuildPlan plan;
+  bool fits = key_field_of(s, &plan.field);
+  plan.order = key_order(s);
+  plan.n = index_block_entries(s);
+  plan.es = plan.field.length + 2;
+  plan.B = index_block_size(s);
+  fits = fits && plan.B > 0 && (index_ram_bytes(s) - INDEX_RAM_OVERHEAD) / plan.B >= 3;
+
+  hold_record_file(s, true);
+  const std::string& name = s.file.file_name;
+  s.areas.index_ram[IH_CURRENT_MARK] = name.size() > 7 ? static_cast<uint8_t>(name[7]) : 0;
+  int ok = 0;
+  if (fits) {
+    place_index_window(s);
+    plan.capacity = static_cast<long>(plan.n) * s.index.index_window_blocks;
+    ok = s.file.record_count > plan.capacity ? external_build(s, plan) : memory_build(s, plan);
+  }
+  clear_bottom_line(s);
+  clear_top_line(s);
+  hold_record_file(s, false);
+
+  if (!ok) {
+    for (int r : plan.runs) s.dos.remove(run_file_path(s, r));
+    set_index_key_count(s, 0);
+    // An index file left half written must not pass for a current index.
+    if (plan.index_rewritten) mark_index_not_current(s);
+    report_disk_error(s, 63, "Bad index creation");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace vorn

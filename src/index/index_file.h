@@ -1,0 +1,108 @@
+// The index file and its image in index RAM. The file is an 18-byte header, a root block and
+// up to n data blocks of n (key, record number) entries. Index RAM holds the header, the root
+// block, a window of W consecutive data blocks, a 2-byte gap and the spare block of a split.
+// The window is never written back: every change to a data block is saved at once, so the
+// window is always a clean copy of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+struct Session;
+
+// The header, as stored and as held at the start of index RAM (16-bit numbers little-endian).
+constexpr int INDEX_HEADER_SIZE = 18;
+constexpr int IH_OWNER_NAME = 0;    // 8 bytes: the record file's name, zero-padded
+constexpr int IH_CURRENT_MARK = 7;  // the owner name's last byte is '*' while not current
+constexpr int IH_KEY_FIELD = 8;
+constexpr int IH_KEY_LENGTH = 10;
+constexpr int IH_BLOCK_ENTRIES = 12;
+constexpr int IH_LAST_BLOCK = 14;
+constexpr int IH_KEY_COUNT = 16;
+constexpr uint8_t NOT_CURRENT_MARK = '*';
+
+constexpr int MIN_BLOCK_ENTRIES = 10;
+constexpr int MAX_BLOCK_ENTRIES = 256;
+constexpr int MAX_RECORD_LIMIT = 32700;
+constexpr int NUMERIC_KEY_LENGTH = 4;  // a float, little-endian
+// Index RAM besides the header, root and window: the gap and the room the sizes keep free.
+constexpr int INDEX_RAM_OVERHEAD = 22;
+
+// Header fields of the index in RAM.
+int index_key_field(const Session& s);
+int index_key_length(const Session& s);
+int index_block_entries(const Session& s);
+int index_last_block(const Session& s);
+int index_key_count(const Session& s);
+void set_index_last_block(Session& s, int e);
+void set_index_key_count(Session& s, int count);
+// Sets the header of "no index": 10 entries per block, key length 0, field 0, no blocks, no keys.
+void reset_index_header(Session& s);
+
+// Bytes of index RAM usable (the smaller of the parameter and the buffer).
+long index_ram_bytes(const Session& s);
+int index_entry_size(const Session& s);   // k + 2
+long index_block_size(const Session& s);  // B = n * (k + 2)
+uint8_t* index_root(Session& s);
+const uint8_t* index_root(const Session& s);
+uint8_t* index_split_buffer(Session& s);
+
+// An entry of a block: the key, then the record number.
+inline uint8_t* entry_at(uint8_t* block, int i, int entry_size) {
+  return block + static_cast<long>(i) * entry_size;
+}
+inline const uint8_t* entry_at(const uint8_t* block, int i, int entry_size) {
+  return block + static_cast<long>(i) * entry_size;
+}
+int entry_record(const uint8_t* entry, int key_length);
+void set_entry_record(uint8_t* entry, int key_length, int record_number);
+
+// The indexed field as the form describes it; false when the header names no field that can
+// be indexed with its key length (an 'A' field of at least k bytes, or an 'N' field and k = 4).
+struct KeyField {
+  int field = 0;
+  char type = 'A';
+  int size = 0;
+  int offset = 0;
+  int length = 0;  // k
+};
+bool key_field_of(const Session& s, KeyField* out);
+
+// The sort order of index keys. Numeric keys compare as numbers; text keys byte by byte as
+// unsigned bytes, where a byte above 0x60 counts as its value AND 0x5F, up to a pair of equal
+// zero bytes or the end of the key.
+struct KeyOrder {
+  int length = 0;
+  bool numeric = false;
+  int operator()(const uint8_t* a, const uint8_t* b) const;
+};
+KeyOrder key_order(const Session& s);
+int compare_keys(const Session& s, const uint8_t* a, const uint8_t* b);
+
+// The key of a record: the first k bytes of a text field (a blank for an empty first byte), or
+// a numeric field's value as a float.
+void make_key(const KeyField& field, const uint8_t* record, uint8_t* key);
+
+// The file operations. All return 1 or 0 (failures reported), get_index_block a pointer or null.
+int load_index(Session& s);
+uint8_t* get_index_block(Session& s, int b);
+int save_index_block(Session& s, const uint8_t* block, int b);
+int save_index_header(Session& s);
+int write_index_file(Session& s);
+
+// Sets W and places the window for the header in RAM (first block 1), as a load does; returns
+// the bytes of index RAM the load reads (header, root and the window's blocks).
+long place_index_window(Session& s);
+// Reads the window afresh from the file behind the header and root kept in RAM.
+int refresh_index_window(Session& s);
+// Forgets the window's blocks, so that the next access reads from the file.
+void drop_index_window(Session& s);
+// Where block b lies in the window, or null when it is not held.
+uint8_t* window_block(Session& s, int b);
+
+// The index is refused with "Improper index." (owner, header and root checks of the load).
+void show_improper_index(Session& s);
+
+}  // namespace vorn

@@ -1,0 +1,157 @@
+#include "index/index_search.h"
+
+#include <cstring>
+#include <vector>
+
+#include "console/console.h"
+#include "index/compare.h"
+#include "index/index_file.h"
+#include "session.h"
+#include "storage/coding.h"
+#include "storage/disk_error.h"
+#include "storage/form_file.h"
+#include "storage/record_file.h"
+
+namespace vorn {
+
+namespace {
+
+enum class WalkEnd { Done, Stopped, Found, Error };
+
+// One search value as compare_value takes it: a NUL-terminated text, or for a numeric index a
+// float (a lone "*" stays text: it matches without being read as a number).
+struct Pattern {
+  std::vector<uint8_t> bytes;
+  const uint8_t* data() const { return bytes.data(); }
+};
+
+Pattern make_pattern(const uint8_t* value, const KeyField& field) {
+  Pattern p;
+  p.bytes.assign(value, value + field.size);
+  p.bytes.push_back(0);
+  if (field.type == 'N' && value[0] != '*') {
+    p.bytes.assign(NUMERIC_KEY_LENGTH + 1, 0);
+    put_f32(p.bytes.data(), static_cast<float>(text_to_number(value, field.size)));
+  }
+  return p;
+}
+
+struct Walker {
+  Session& s;
+  IndexSearch& q;
+  KeyField field;
+  int found = 0;
+
+  bool numeric() const { return field.type == 'N'; }
+
+  bool key_matches(const uint8_t* key, const Pattern& p, int mode) const {
+    return compare_value(key, p.data(), mode, field.length, field.type, numeric());
+  }
+
+  // A text key holds only the first k characters of its field: where that is fewer than the
+  // field has, the record's whole value must meet the criterion too, as it must in a scan of
+  // the records.
+  bool value_matches(const uint8_t* record, const Pattern& p, int mode) const {
+    if (numeric() || field.length >= field.size) return true;
+    return compare_value(record + field.offset, p.data(), mode, field.size, 'A', false);
+  }
+
+  bool first_value_accepts(const uint8_t* key, const uint8_t* record, const Pattern& p) const {
+    return key_matches(key, p, MODE_EQUAL) && value_matches(record, p, MODE_EQUAL);
+  }
+
+  bool truncated() const { return !numeric() && field.length < field.size; }
+
+  // One walk in key order for code c with values S and T. `covered`, for the second walk of
+  // OR, is the first value: records it accepted were handled by the first walk.
+  WalkEnd walk(int code, const Pattern& S, const Pattern& T, const Pattern* covered) {
+    int n = index_block_entries(s);
+    int k = field.length;
+    int es = k + 2;
+    // A key cut short cannot tell a value greater or less than S from one equal to it in its
+    // first k characters: the keys are walked with the bounds included, and the whole values
+    // decide.
+    int c = code;
+    if (truncated() && (c == 2 || c == 4 || c == 6)) ++c;
+    int d = c < 6 ? c : (c & 3);
+    int value_d = code < 6 ? code : (code & 3);
+    int advance_mode = (c == 2 || c == 6) ? MODE_LESS_EQUAL : MODE_LESS;
+    int p = 0;
+    for (;;) {
+      int e = index_last_block(s);
+      const uint8_t* root = index_root(s);
+      bool last = false;
+      if (c == 4 || c == 5) {
+        last = p >= e || key_matches(entry_at(root, p, es), S, MODE_GREATER);
+      } else if (c != MODE_ANY) {
+        while (p < e && key_matches(entry_at(root, p, es), S, advance_mode)) ++p;
+      }
+      if (p >= e) return WalkEnd::Done;
+      int blk = entry_record(entry_at(root, p, es), k);
+      ++p;
+      uint8_t* leaf = get_index_block(s, blk);
+      if (!leaf) {
+        report_disk_error(s, 33, "Index search error. ");
+        return WalkEnd::Error;
+      }
+      int hits = 0;
+      for (int j = 0; j < n; ++j) {
+        const uint8_t* entry = entry_at(leaf, j, es);
+        int number = entry_record(entry, k);
+        if (number == 0) break;
+        if (!key_matches(entry, S, d)) continue;
+        if ((c == 6 || c == 7) && !key_matches(entry, T, c & 5)) break;
+        uint8_t* record = read_record(s, number, false);
+        if (!record) break;
+        ++hits;
+        // An index that is no longer current may still name a deleted record.
+        if (get_u16(record) != 0) continue;
+        if (!value_matches(record, S, value_d)) continue;
+        if ((code == 6 || code == 7) && !value_matches(record, T, code & 5)) continue;
+        if (covered && first_value_accepts(entry, record, *covered)) continue;
+        if (q.other_criteria && !q.other_criteria(record)) continue;
+        if (++found == 1 && !q.single_lookup && !q.collecting) clear_bottom_line(s);
+        if (q.single_lookup) {
+          q.found_number = number;
+          q.found_record = record;
+          return WalkEnd::Found;
+        }
+        if (q.deliver && !q.deliver(number, record, found)) return WalkEnd::Stopped;
+        // The consumer may have changed or deleted the record: the walk goes on only while
+        // the entry just used still names it.
+        if (blk > index_last_block(s)) return WalkEnd::Done;
+        leaf = get_index_block(s, blk);
+        if (!leaf || entry_record(entry_at(leaf, j, es), k) != number) return WalkEnd::Done;
+      }
+      if (hits == 0 && c >= 0) return WalkEnd::Done;
+      if (last) return WalkEnd::Done;
+    }
+  }
+};
+
+}  // namespace
+
+int index_search(Session& s, IndexSearch& q) {
+  q.found_number = 0;
+  q.found_record = nullptr;
+  Walker w{s, q, {}, 0};
+  if (!q.single_lookup) {
+    clear_bottom_line(s);
+    put_string(s, "Searching index...");
+    refresh_screen(s);
+  }
+  WalkEnd end = WalkEnd::Done;
+  if (q.search_values && key_field_of(s, &w.field)) {
+    const uint8_t* S = q.search_values + w.field.offset;
+    const uint8_t* T = S + s.file.record_size + 2;
+    Pattern first = make_pattern(S, w.field);
+    Pattern second = make_pattern(T, w.field);
+    end = w.walk(q.code, first, second, nullptr);
+    if (end == WalkEnd::Done && q.code == 9) end = w.walk(MODE_EQUAL, second, second, &first);
+  }
+  if (end == WalkEnd::Found || end == WalkEnd::Stopped) return 1;
+  if (q.end_search) return q.end_search(w.found);
+  return q.single_lookup ? 0 : 1;
+}
+
+}  // namespace vorn

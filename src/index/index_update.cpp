@@ -1,0 +1,359 @@
+#include "index/index_update.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "console/console.h"
+#include "console/dialogue.h"
+#include "index/index_file.h"
+#include "index/index_hooks.h"
+#include "session.h"
+#include "storage/disk_error.h"
+#include "storage/form_file.h"
+#include "storage/record_file.h"
+
+namespace vorn {
+
+namespace {
+
+// Keys are placed by the same order the build sorts them with, so that built and maintained
+// parts of an index never disagree about where a key belongs.
+struct Place {
+  int root_entry = -1;  // i
+  int block = 0;        // its block number
+};
+
+bool used(const uint8_t* block, int j, int k, int es) {
+  return entry_record(entry_at(block, j, es), k) != 0;
+}
+
+// The first used root entry whose key is not below `key`; -1 when the key is above all.
+int root_entry_for(const Session& s, const uint8_t* key) {
+  int e = index_last_block(s);
+  int es = index_entry_size(s);
+  KeyOrder order = key_order(s);
+  const uint8_t* root = index_root(s);
+  for (int i = 0; i < e; ++i) {
+    if (order(key, entry_at(root, i, es)) <= 0) return i;
+  }
+  return -1;
+}
+
+// What a failed change must put back in RAM so that memory and file agree again.
+struct Snapshot {
+  std::vector<uint8_t> header_and_root;
+  void take(const Session& s) {
+    long B = index_block_size(s);
+    const uint8_t* ram = s.areas.index_ram.data();
+    header_and_root.assign(ram, ram + INDEX_HEADER_SIZE + B);
+  }
+  void restore(Session& s) const {
+    std::copy(header_and_root.begin(), header_and_root.end(), s.areas.index_ram.begin());
+  }
+};
+
+// A change reached the file only in part: the file can no longer be trusted, so the index is
+// frozen and the window forgotten (the next reads come from the file).
+void abandon_partial_change(Session& s, const Snapshot& before) {
+  before.restore(s);
+  drop_index_window(s);
+  mark_index_not_current(s);
+}
+
+// Splits the full block `blk` of root entry i into two halves; the upper half becomes block
+// e + 1. 1 when both halves, the root and the header were saved.
+int split_block(Session& s, int i, int blk, uint8_t* leaf) {
+  int n = index_block_entries(s);
+  int e = index_last_block(s);
+  int k = index_key_length(s);
+  int es = k + 2;
+  long B = index_block_size(s);
+  if (e >= n) {
+    mark_index_not_current(s);
+    return 0;
+  }
+  Snapshot before;
+  before.take(s);
+  std::vector<uint8_t> old_leaf(leaf, leaf + B);
+
+  int fresh = e + 1;
+  int half = n / 2;
+  uint8_t* spare = index_split_buffer(s);
+  std::fill(spare, spare + B, 0);
+  std::memcpy(spare, entry_at(leaf, half, es), static_cast<size_t>((n - half) * es));
+  std::fill(entry_at(leaf, half, es), leaf + B, 0);
+
+  uint8_t* root = index_root(s);
+  std::memcpy(entry_at(root, i, es), entry_at(leaf, half - 1, es), static_cast<size_t>(k));
+  std::memmove(entry_at(root, i + 2, es), entry_at(root, i + 1, es),
+               static_cast<size_t>((e - i - 1) * es));
+  uint8_t* added = entry_at(root, i + 1, es);
+  std::memcpy(added, entry_at(spare, n - half - 1, es), static_cast<size_t>(k));
+  set_entry_record(added, k, fresh);
+  set_index_last_block(s, fresh);
+
+  if (!save_index_block(s, spare, fresh) || !save_index_block(s, leaf, blk)) {
+    report_disk_error(s, 26, " ");
+    before.restore(s);
+    std::copy(old_leaf.begin(), old_leaf.end(), leaf);
+    return 0;
+  }
+  if (!save_index_block(s, root, 0) || !save_index_header(s)) {
+    abandon_partial_change(s, before);
+    return 0;
+  }
+  refresh_index_window(s);
+  return 1;
+}
+
+// Removes entry j of `content` (block blk of root entry i), dropping the block when it held
+// the only key; `content` receives what block blk is to hold afterwards. 0 after a report.
+int remove_entry(Session& s, int i, int blk, int j, std::vector<uint8_t>& content) {
+  int n = index_block_entries(s);
+  int e = index_last_block(s);
+  int k = index_key_length(s);
+  int es = k + 2;
+  long B = index_block_size(s);
+  uint8_t* root = index_root(s);
+  uint8_t* block = content.data();
+
+  auto remove_root_entry = [&](int at) {
+    std::memmove(entry_at(root, at, es), entry_at(root, at + 1, es),
+                 static_cast<size_t>((e - at - 1) * es));
+    std::fill_n(entry_at(root, e - 1, es), es, 0);
+  };
+
+  if (j == 0 && !used(block, 1, k, es) && e > 1) {
+    if (blk == e) {
+      std::fill(content.begin(), content.end(), 0);
+      remove_root_entry(i);
+    } else {
+      uint8_t* last = get_index_block(s, e);
+      if (!last) {
+        report_disk_error(s, 36, " ");
+        return 0;
+      }
+      std::copy(last, last + B, content.begin());
+      remove_root_entry(i);
+      int moved = -1;
+      for (int r = 0; r < e - 1; ++r) {
+        if (entry_record(entry_at(root, r, es), k) == e) {
+          moved = r;
+          break;
+        }
+      }
+      if (moved < 0) {
+        report_disk_error(s, 35, " ");
+        return 0;
+      }
+      set_entry_record(entry_at(root, moved, es), k, blk);
+    }
+    set_index_last_block(s, e - 1);
+    return 1;
+  }
+
+  int m = n - 1;
+  while (m > 0 && !used(block, m, k, es)) --m;
+  if (m != j) {
+    std::memmove(entry_at(block, j, es), entry_at(block, j + 1, es),
+                 static_cast<size_t>((m - j) * es));
+  } else if (m > 0) {
+    std::memcpy(entry_at(root, i, es), entry_at(block, m - 1, es), static_cast<size_t>(k));
+  } else {
+    std::fill_n(entry_at(root, i, es), es, 0);
+  }
+  std::fill_n(entry_at(block, m, es), es, 0);
+  return 1;
+}
+
+}  // namespace
+
+bool index_active(const Session& s) {
+  return !s.file.index_name.empty() && s.areas.index_ram.size() >= INDEX_HEADER_SIZE;
+}
+
+bool index_is_current(const Session& s) {
+  return index_active(s) && s.areas.index_ram[IH_CURRENT_MARK] != NOT_CURRENT_MARK;
+}
+
+void mark_index_not_current(Session& s) {
+  if (!index_active(s)) return;
+  s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
+  save_index_header(s);
+}
+
+int index_insert(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  s.file.index_dirty = true;
+  int n = index_block_entries(s);
+  int k = field.length;
+  int es = k + 2;
+  std::vector<uint8_t> key(static_cast<size_t>(k));
+  make_key(field, record, key.data());
+  KeyOrder order = key_order(s);
+
+  for (;;) {
+    int e = index_last_block(s);
+    int i = root_entry_for(s, key.data());
+    if (i < 0) i = e > 0 ? e - 1 : 0;
+    uint8_t* root_entry = entry_at(index_root(s), i, es);
+    std::vector<uint8_t> saved_root_entry(root_entry, root_entry + es);
+    int blk = entry_record(root_entry, k);
+    if (blk == 0 && index_key_count(s) == 0) {
+      set_entry_record(root_entry, k, 1);
+      blk = 1;
+    }
+    if (blk == 0) {
+      report_disk_error(s, 30, " Index update. ");
+      return 0;
+    }
+    uint8_t* leaf = get_index_block(s, blk);
+    if (!leaf) {
+      std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
+      report_disk_error(s, 29, " Index update. ");
+      return 0;
+    }
+    if (used(leaf, n - 1, k, es)) {
+      std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
+      if (!split_block(s, i, blk, leaf)) return 0;
+      continue;
+    }
+
+    int j = 0;
+    while (j < n && used(leaf, j, k, es) && order(key.data(), entry_at(leaf, j, es)) >= 0) ++j;
+    std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
+    uint8_t* block = content.data();
+    std::memmove(entry_at(block, j + 1, es), entry_at(block, j, es),
+                 static_cast<size_t>((n - 1 - j) * es));
+    std::memcpy(entry_at(block, j, es), key.data(), static_cast<size_t>(k));
+    set_entry_record(entry_at(block, j, es), k, record_number);
+    bool highest = j == n - 1 || !used(block, j + 1, k, es);
+
+    int old_count = index_key_count(s);
+    if (!save_index_block(s, block, blk)) {
+      std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
+      report_disk_error(s, 26, " ");
+      return 0;
+    }
+    std::copy(content.begin(), content.end(), leaf);
+    set_index_key_count(s, old_count + 1);
+    if (highest) std::memcpy(root_entry, key.data(), static_cast<size_t>(k));
+    return 1;
+  }
+}
+
+int index_delete(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  int n = index_block_entries(s);
+  int e = index_last_block(s);
+  int k = field.length;
+  int es = k + 2;
+  std::vector<uint8_t> key(static_cast<size_t>(k));
+  make_key(field, record, key.data());
+  KeyOrder order = key_order(s);
+
+  int i = root_entry_for(s, key.data());
+  if (i < 0) {
+    report_disk_error(s, 34, " ");
+    return 0;
+  }
+  // Find the entry: past the smaller keys of the block, then along the equal keys, which may
+  // go on in the blocks of the following root entries.
+  int blk = entry_record(entry_at(index_root(s), i, es), k);
+  if (blk == 0) {
+    report_disk_error(s, 35, " Index del. ");
+    return 0;
+  }
+  uint8_t* leaf = get_index_block(s, blk);
+  if (!leaf) {
+    report_disk_error(s, 36, " Index read. ");
+    return 0;
+  }
+  int j = 0;
+  while (j < n && used(leaf, j, k, es) && order(entry_at(leaf, j, es), key.data()) != 0) ++j;
+  if (j == n || !used(leaf, j, k, es)) {
+    report_disk_error(s, 37, " Index ptr. ");
+    return 0;
+  }
+  for (;;) {
+    for (; j < n && used(leaf, j, k, es); ++j) {
+      const uint8_t* entry = entry_at(leaf, j, es);
+      if (order(entry, key.data()) != 0) {
+        report_disk_error(s, 38, " ");
+        return 0;
+      }
+      if (entry_record(entry, k) == record_number) break;
+    }
+    if (j < n && used(leaf, j, k, es)) break;
+    if (++i >= e) {
+      report_disk_error(s, 38, " ");
+      return 0;
+    }
+    blk = entry_record(entry_at(index_root(s), i, es), k);
+    if (blk == 0) {
+      report_disk_error(s, 35, " ");
+      return 0;
+    }
+    leaf = get_index_block(s, blk);
+    if (!leaf) {
+      report_disk_error(s, 36, " ");
+      return 0;
+    }
+    j = 0;
+  }
+
+  Snapshot before;
+  before.take(s);
+  std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
+  if (!remove_entry(s, i, blk, j, content)) {
+    before.restore(s);
+    return 0;
+  }
+  set_index_key_count(s, std::max(index_key_count(s) - 1, 0));
+  if (!save_index_block(s, index_root(s), 0)) {
+    before.restore(s);
+    return 0;
+  }
+  if (!save_index_block(s, content.data(), blk) || !save_index_header(s)) {
+    abandon_partial_change(s, before);
+    return 0;
+  }
+  if (uint8_t* held = window_block(s, blk)) std::copy(content.begin(), content.end(), held);
+  // Blocks behind the new last block are no longer part of the index.
+  int last = index_last_block(s);
+  if (s.index.index_window_last > last) s.index.index_window_last = last;
+  return 1;
+}
+
+void batch_update_index(Session& s, const std::vector<int>& records) {
+  if (!index_is_current(s)) {
+    clear_bottom_line(s);
+    put_string(s, "Corrupt index - can't update. ");
+    press_space(s);
+    return;
+  }
+  clear_top_line(s);
+  put_string(s, "Batch updating index...");
+  for (int n : records) {
+    const uint8_t* record = read_record(s, n, false);
+    if (!record) continue;
+    if (!index_insert(s, n, record)) {
+      mark_index_not_current(s);
+      break;
+    }
+  }
+  save_index_block(s, index_root(s), 0);
+  save_index_header(s);
+}
+
+int save_index_changes(Session& s) {
+  s.file.index_dirty = false;
+  if (!index_active(s) || index_block_size(s) == 0) return 1;
+  int ok = save_index_block(s, index_root(s), 0);
+  return save_index_header(s) && ok;
+}
+
+}  // namespace vorn

@@ -1,0 +1,324 @@
+// The index file byte for byte, its load with every check, the RAM window and the block access.
+#include "index/index_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "index/index_build.h"
+#include "index/index_check.h"
+#include "index/index_hooks.h"
+#include "index/index_rig.h"
+#include "index/index_search.h"
+#include "index/index_update.h"
+#include "session.h"
+
+namespace vorn {
+namespace {
+
+using testing::float_le;
+using testing::IndexRig;
+using testing::IndexRigSizes;
+using testing::le16;
+using testing::ndx_block;
+using testing::ndx_header;
+using testing::NdxEntry;
+using testing::Rec;
+using testing::zero_padded;
+
+const std::vector<Rec> kFour = {
+    {"BOB", "5", "X"}, {"al", "1.5", "Y"}, {"", "-2", "Z"}, {"ZED", "9", "W", true}};
+
+TEST(IndexFormat, BuiltTextIndexIsStoredByteForByte) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load(kFour), 1);
+  rig.empty_index(testing::NAME_FIELD, 4, 10);
+  ASSERT_EQ(build_index(rig.s()), 1);
+  // Keys: the first 4 bytes of NAME, an empty field with a blank first; deleted records none.
+  // Sorted without regard to case: the blank first, then "al", then "BOB".
+  std::string expected = ndx_header("SALES", 1, 4, 10, 1, 3) + ndx_block({{"BOB", 1}}, 4, 10) +
+                         ndx_block({{" ", 3}, {"al", 2}, {"BOB", 1}}, 4, 10);
+  EXPECT_EQ(rig.dir().read("SALES.NDX"), expected);
+}
+
+TEST(IndexFormat, NumericKeysAreLittleEndianFloats) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load(kFour), 1);
+  rig.empty_index(testing::AMOUNT_FIELD, 4, 10);
+  ASSERT_EQ(build_index(rig.s()), 1);
+  // 5 is 0x40A00000, 1.5 is 0x3FC00000, -2 is 0xC0000000.
+  const std::string five = std::string("\x00\x00\xA0\x40", 4);
+  const std::string one_half = std::string("\x00\x00\xC0\x3F", 4);
+  const std::string minus_two = std::string("\x00\x00\x00\xC0", 4);
+  ASSERT_EQ(float_le(5.0f), five);
+  std::string expected = ndx_header("SALES", 2, 4, 10, 1, 3) + ndx_block({{five, 1}}, 4, 10) +
+                         ndx_block({{minus_two, 3}, {one_half, 2}, {five, 1}}, 4, 10);
+  EXPECT_EQ(rig.dir().read("SALES.NDX"), expected);
+}
+
+TEST(IndexFormat, TheNotCurrentMarkIsByteSevenAndABuildPutsTheNameBack) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load(kFour), 1);
+  rig.empty_index(testing::NAME_FIELD, 4, 10);
+  Session& s = rig.s();
+  mark_index_not_current(s);
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 8), std::string("SALES\0\0*", 8));
+  EXPECT_FALSE(index_is_current(s));
+  EXPECT_EQ(index_insert(s, 1, s.areas.file_ram.data() + testing::RECORD_SIZE), 0);
+
+  // An eighth letter of the file name is what a build writes there again.
+  s.file.file_name = "SALESMAN";
+  ASSERT_EQ(build_index(s), 1);
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 8), std::string("SALES\0\0N", 8));
+  EXPECT_TRUE(index_is_current(s));
+}
+
+TEST(IndexFormat, AnEmptyIndexIsOneEmptyDataBlock) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load({}), 1);
+  rig.empty_index(testing::CODE_FIELD, 3, 12);
+  EXPECT_EQ(rig.dir().read("SALES.NDX"),
+            ndx_header("SALES", 4, 3, 12, 1, 0) + std::string(2 * 12 * 5, '\0'));
+}
+
+// A hand-made index of two blocks: the walk follows the root, not the block numbers.
+std::string two_block_index() {
+  return ndx_header("sales", 1, 3, 10, 2, 4) + ndx_block({{"BOB", 2}, {"ZED", 1}}, 3, 10) +
+         ndx_block({{"TOM", 4}, {"ZED", 3}}, 3, 10) + ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10);
+}
+
+TEST(IndexLoad, AFixtureLoadsAndIsWalkedInRootOrder) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load({{"ZED"}, {"BOB"}, {"ZED"}, {"TOM"}}, two_block_index()), 1);
+  Session& s = rig.s();
+  EXPECT_EQ(s.file.index_name, "SALES");
+  EXPECT_EQ(index_entry_count(s), 4);
+  std::vector<NdxEntry> got = testing::index_entries(s);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].key, std::string("AL\0", 3));
+  EXPECT_EQ(got[1].record, 2u);
+  EXPECT_EQ(got[2].key, "TOM");
+  EXPECT_EQ(got[3].record, 3u);
+  IndexReport report = check_index(s, false);
+  EXPECT_TRUE(report.ok()) << report.problems.front();
+}
+
+TEST(IndexLoad, TheOwnerIsComparedOverSevenCharactersWithoutCase) {
+  IndexRig rig;
+  std::string ndx = two_block_index();
+  ndx.replace(0, 8, std::string("SaLeS\0\0Q", 8));
+  ASSERT_EQ(rig.load({{"ZED"}, {"BOB"}, {"ZED"}, {"TOM"}}, ndx), 1);
+  EXPECT_EQ(rig.s().file.index_name, "SALES");
+}
+
+struct BadIndex {
+  const char* what;
+  std::string bytes;
+  const char* message;  // on row 24 while the program waits; "" for none
+};
+
+std::string header_with(unsigned field, unsigned k, unsigned n, unsigned e, unsigned count) {
+  return ndx_header("SALES", field, k, n, e, count);
+}
+
+std::vector<BadIndex> bad_indexes() {
+  const std::string block = ndx_block({{"AL", 1}}, 3, 10);
+  const std::string root = ndx_block({{"AL", 1}}, 3, 10);
+  const char* improper = "Improper index. Press space bar.";
+  return {
+      {"empty file", "", ""},
+      {"shorter than its header", header_with(1, 3, 10, 1, 1).substr(0, 11), improper},
+      {"header only", header_with(1, 3, 10, 1, 1), ""},
+      {"another file's", ndx_header("OTHER", 1, 3, 10, 1, 1) + root + block, improper},
+      {"odd block_entries", header_with(1, 3, 11, 1, 1) + root + block, improper},
+      {"block_entries 0", header_with(1, 3, 0, 1, 1) + root + block, improper},
+      {"block_entries 8", header_with(1, 3, 8, 1, 1) + root + block, improper},
+      {"block_entries 258", header_with(1, 3, 258, 1, 1) + root + block, improper},
+      {"key longer than its field", header_with(1, 13, 10, 1, 1), improper},
+      {"key length 0", header_with(1, 0, 10, 1, 1), improper},
+      {"numeric key not 4 bytes", header_with(2, 3, 10, 1, 1) + root + block, improper},
+      {"calculated key field", header_with(3, 3, 10, 1, 1) + root + block, improper},
+      {"key field 0", header_with(0, 3, 10, 1, 1) + root + block, improper},
+      {"key field past the form", header_with(5, 3, 10, 1, 1) + root + block, improper},
+      {"last_block beyond the root", header_with(1, 3, 10, 11, 1) + root + block, improper},
+      {"root out of order",
+       header_with(1, 3, 10, 2, 2) + ndx_block({{"BOB", 1}, {"AL", 2}}, 3, 10) + block + block,
+       improper},
+      {"root entry without block",
+       header_with(1, 3, 10, 1, 1) + ndx_block({{"AL", 0}}, 3, 10) + block, improper},
+      {"block named twice",
+       header_with(1, 3, 10, 2, 2) + ndx_block({{"AL", 1}, {"BOB", 1}}, 3, 10) + block + block,
+       improper},
+      {"block beyond last_block",
+       header_with(1, 3, 10, 2, 2) + ndx_block({{"AL", 1}, {"BOB", 3}}, 3, 10) + block + block,
+       improper},
+      {"blocks missing from the file", header_with(1, 3, 10, 9, 40) + root, improper},
+  };
+}
+
+TEST(IndexLoad, DamagedIndexesAreRefusedAndTheFileLoadsWithout) {
+  for (const BadIndex& c : bad_indexes()) {
+    IndexRig rig(" ");
+    EXPECT_EQ(rig.load({{"AL"}}, c.bytes), 1) << c.what;
+    Session& s = rig.s();
+    EXPECT_EQ(s.file.index_name, "") << c.what;
+    EXPECT_EQ(index_block_entries(s), 10) << c.what;
+    EXPECT_EQ(index_key_length(s), 0) << c.what;
+    EXPECT_EQ(index_last_block(s), 0) << c.what;
+    EXPECT_EQ(index_entry_count(s), 0) << c.what;
+    std::string shown = rig.bottom_lines.empty() ? "" : rig.bottom_lines.front();
+    EXPECT_EQ(shown, c.message) << c.what;
+  }
+}
+
+TEST(IndexLoad, AnIndexTooBigForIndexRamIsRefused) {
+  // B = 10 * 5 = 50; (160 - 22) / 50 = 2 blocks, fewer than header, root and one block need.
+  IndexRigSizes sizes;
+  sizes.index_ram_size = 160;
+  IndexRig rig(" ", sizes);
+  std::string ndx =
+      header_with(1, 3, 10, 1, 1) + ndx_block({{"AL", 1}}, 3, 10) + ndx_block({{"AL", 1}}, 3, 10);
+  EXPECT_EQ(rig.load({{"AL"}}, ndx), 1);
+  EXPECT_EQ(rig.s().file.index_name, "");
+  ASSERT_FALSE(rig.bottom_lines.empty());
+  EXPECT_EQ(rig.bottom_lines.front(), "ERROR [Index RAM too small.:0-57]   Press space bar.");
+}
+
+// An index of e blocks (of 20 entries) of one key each ("K01", "K02", ...), in block order.
+std::string one_key_blocks(int e) {
+  std::vector<NdxEntry> root;
+  std::string blocks;
+  for (int b = 1; b <= e; ++b) {
+    char key[16];
+    std::snprintf(key, sizeof key, "K%02d", b);
+    root.push_back({key, static_cast<unsigned>(b)});
+    blocks += ndx_block({{key, static_cast<unsigned>(b)}}, 3, 20);
+  }
+  return header_with(1, 3, 20, static_cast<unsigned>(e), static_cast<unsigned>(e)) +
+         ndx_block(root, 3, 20) + blocks;
+}
+
+std::vector<Rec> named_records(int count) {
+  std::vector<Rec> records;
+  for (int i = 1; i <= count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "K%02d", i);
+    records.push_back({key});
+  }
+  return records;
+}
+
+TEST(IndexWindow, APartWindowMovesToTheBlockAskedForAndStaysInsideTheFile) {
+  // B = 100: W = (2000 - 22) / 100 - 2 = 17 blocks; a file of 20 blocks does not fit whole.
+  IndexRigSizes sizes;
+  sizes.index_ram_size = 2000;
+  IndexRig rig("", sizes);
+  ASSERT_EQ(rig.load(named_records(10), one_key_blocks(10)), 1);
+  Session& s = rig.s();
+  // 10 blocks fit whole: 18 + 11 * 100 <= 2000 - 20 - 100.
+  EXPECT_EQ(s.index.index_window_blocks, 17);
+  EXPECT_EQ(s.index.index_window_last, 10);
+
+  IndexRig big("", sizes);
+  ASSERT_EQ(big.load(named_records(20), one_key_blocks(20)), 1);
+  Session& t = big.s();
+  EXPECT_EQ(t.index.index_window_first, 1);
+  EXPECT_EQ(t.index.index_window_last, 17);
+  const uint8_t* b19 = get_index_block(t, 19);
+  ASSERT_NE(b19, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b19), 3), "K19");
+  EXPECT_EQ(t.index.index_window_first, 4);  // the end is clamped to e, W blocks kept
+  EXPECT_EQ(t.index.index_window_last, 20);
+  const uint8_t* b2 = get_index_block(t, 2);
+  ASSERT_NE(b2, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b2), 3), "K02");
+  EXPECT_EQ(t.index.index_window_first, 2);
+  EXPECT_EQ(t.index.index_window_last, 18);
+  // The spare block of a split lies behind the whole window and inside index RAM.
+  EXPECT_EQ(t.index.split_offset, 18 + 18 * 100 + 2);
+  EXPECT_LE(t.index.split_offset + 100, static_cast<long>(t.areas.index_ram.size()));
+  EXPECT_EQ(get_index_block(t, 21), nullptr);
+  EXPECT_EQ(get_index_block(t, 0), nullptr);
+  IndexReport report = check_index(t, true);
+  EXPECT_TRUE(report.ok()) << report.problems.front();
+}
+
+TEST(IndexWindow, SavingABlockBeyondTheNextOneIsRefused) {
+  IndexRig rig;
+  ASSERT_EQ(rig.load(named_records(2), one_key_blocks(2)), 1);
+  Session& s = rig.s();
+  std::vector<uint8_t> block(100, 0);
+  EXPECT_EQ(save_index_block(s, block.data(), 4), 0);
+  EXPECT_EQ(save_index_block(s, block.data(), 3), 1);  // e + 1: the block a split adds
+}
+
+TEST(IndexLoad, DisorderInsideDataBlocksLoadsAndTheCheckerFindsIt) {
+  IndexRig rig;
+  std::string ndx = header_with(1, 3, 10, 1, 3) + ndx_block({{"TOM", 1}}, 3, 10) +
+                    ndx_block({{"TOM", 3}, {"AL", 1}, {"BOB", 2}}, 3, 10);
+  ASSERT_EQ(rig.load({{"AL"}, {"BOB"}, {"TOM"}}, ndx), 1);
+  Session& s = rig.s();
+  IndexReport report = check_index(s, true);
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(std::find(report.problems.begin(), report.problems.end(),
+                      "block 1 entry 1 is below the key before it"),
+            report.problems.end());
+  // A walk over it still ends.
+  std::vector<uint8_t> values(2 * (testing::RECORD_SIZE + 2), 0);
+  values[testing::NAME_OFFSET] = '*';
+  IndexSearch q;
+  q.search_values = values.data();
+  q.code = -1;
+  int delivered = 0;
+  q.deliver = [&](int, uint8_t*, int) { return ++delivered, 1; };
+  EXPECT_EQ(index_search(s, q), 1);
+  EXPECT_EQ(delivered, 3);
+}
+
+TEST(IndexCheck, TheCheckerNamesEachKindOfFault) {
+  struct Case {
+    const char* what;
+    std::string ndx;
+    std::vector<Rec> records;
+    const char* problem;
+  };
+  const std::vector<Rec> three = {{"AL"}, {"BOB"}, {"TOM"}};
+  const Case cases[] = {
+      {"a key count that is off",
+       header_with(1, 3, 10, 1, 2) + ndx_block({{"TOM", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"BOB", 2}, {"TOM", 3}}, 3, 10),
+       three, "key_count 2 but 3 entries present"},
+      {"a root key that is not the highest",
+       header_with(1, 3, 10, 1, 3) + ndx_block({{"ZZZ", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"BOB", 2}, {"TOM", 3}}, 3, 10),
+       three, "root entry 0 is not the highest key of block 1"},
+      {"a gap",
+       header_with(1, 3, 10, 1, 2) + ndx_block({{"TOM", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"", 0}, {"TOM", 3}}, 3, 10),
+       three, "block 1 has a gap before entry 2"},
+      {"a live record without entry",
+       header_with(1, 3, 10, 1, 2) + ndx_block({{"TOM", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"TOM", 3}}, 3, 10),
+       three, "live record 2 has 0 entries"},
+      {"a deleted record with an entry",
+       header_with(1, 3, 10, 1, 3) + ndx_block({{"TOM", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"BOB", 2}, {"TOM", 3}}, 3, 10),
+       {{"AL"}, {"BOB", "", "", true}, {"TOM"}},
+       "deleted record 2 has 1 entries"},
+      {"an entry with another key",
+       header_with(1, 3, 10, 1, 3) + ndx_block({{"TOM", 1}}, 3, 10) +
+           ndx_block({{"AL", 1}, {"BOB", 3}, {"TOM", 2}}, 3, 10),
+       three, "the entry of record 2 does not hold its key"},
+  };
+  for (const Case& c : cases) {
+    IndexRig rig;
+    ASSERT_EQ(rig.load(c.records, c.ndx), 1) << c.what;
+    IndexReport report = check_index(rig.s(), true);
+    EXPECT_NE(std::find(report.problems.begin(), report.problems.end(), c.problem),
+              report.problems.end())
+        << c.what << ": " << (report.ok() ? "no problem" : report.problems.front());
+  }
+}
+
+}  // namespace
+}  // namespace vorn
