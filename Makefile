@@ -16,7 +16,7 @@ build:
 run: build
 	@mkdir -p $(DATA)
 	@sh examples/make-demo.sh $(BUILD)/vorn $(DATA)
-	@cd $(DATA) && ../vorn
+	@cd $(DATA) && ../vorn -fINVENT
 
 test:
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON >/dev/null

@@ -1,7 +1,13 @@
 #!/bin/sh
-# Prepares the scratch data directory that `make run` starts in. The demo file itself is made
-# by the program from a key script once file design lands; until then the directory is empty.
+# Makes the demo data set that `make run` opens: the program itself designs INVENT (a small
+# stock list with text, numeric and calculated fields on two form pages, an overlay and an
+# index on the item name) and types its fifty records, from the key script demo.keys.
 set -e
 vorn="$1"
 data="$2"
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$data"
+if [ ! -f "$data/INVENT.FIL" ] || [ "$here/demo.keys" -nt "$data/INVENT.FIL" ]; then
+  rm -f "$data"/INVENT.*
+  (cd "$data" && "$vorn" --batch --play "$here/demo.keys" >/dev/null)
+fi
