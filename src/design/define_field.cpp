@@ -66,7 +66,7 @@ bool read_name(Session& s, std::string& name) {
   }
   name = buf.substr(0, static_cast<size_t>(len));
   if (name.empty()) {
-    name = " ";
+    name.assign(1, ' ');
     put_char(s, ' ');
   }
   normal_video(s);

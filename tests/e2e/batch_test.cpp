@@ -140,4 +140,21 @@ TEST(Batch, DriveMountsComeFromTheCommandLine) {
   EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
+TEST(Demo, TheDemoScriptMakesAFileWithFiftyRecordsAndItsIndex) {
+  Scratch s;
+  std::string cmd = "sh '" VORN_SOURCE_DIR "/examples/make-demo.sh' '" VORN_BINARY "' '" + s.dir +
+                    "/data' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const char* name : {"INVENT.FIL", "INVENT.SCN", "INVENT.NDX", "INVENT.OV1"}) {
+    EXPECT_TRUE(fs::exists(s.dir + "/data/" + name)) << name;
+  }
+  Scratch run;
+  fs::copy(s.dir + "/data", run.dir, fs::copy_options::recursive);
+  run.write("k", "<Snap>qy");
+  ASSERT_EQ(run_vorn(run, "-fINVENT --batch --play k --screen-log log"), 0);
+  std::vector<std::string> log = lines_of(run.read("log"));
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[2].substr(0, 28), "Records (File/Index): 50/50.");
+}
+
 }  // namespace
