@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/dialogue.h"
 #include "platform/keys.h"
@@ -29,6 +30,34 @@ void blank_window(Session& s, int top, int left, int bottom, int right, uint8_t 
   right = std::min(right, kScreenCols - 1);
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) s.console.screen.at(r, c) = blank_cell(attr);
+  }
+}
+
+// The BIOS scroll: `lines` > 0 moves the window's contents up, < 0 down; the lines that come
+// in are blank with the current attribute. A count of 0, or one the window cannot hold, blanks
+// the whole window.
+void scroll_window(Session& s, int top, int left, int bottom, int right, int lines) {
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  bottom = std::min(bottom, kScreenRows - 1);
+  right = std::min(right, kScreenCols - 1);
+  if (top > bottom || left > right) return;
+  int count = std::abs(lines);
+  if (count == 0 || count >= bottom - top + 1) {
+    blank_window(s, top, left, bottom, right, s.console.current_attr);
+    return;
+  }
+  Screen& scr = s.console.screen;
+  if (lines > 0) {
+    for (int r = top; r <= bottom - count; ++r) {
+      for (int c = left; c <= right; ++c) scr.at(r, c) = scr.at(r + count, c);
+    }
+    blank_window(s, bottom - count + 1, left, bottom, right, s.console.current_attr);
+  } else {
+    for (int r = bottom; r >= top + count; --r) {
+      for (int c = left; c <= right; ++c) scr.at(r, c) = scr.at(r - count, c);
+    }
+    blank_window(s, top, left, top + count - 1, right, s.console.current_attr);
   }
 }
 
@@ -138,39 +167,11 @@ void clear_bottom_line(Session& s) {
 }
 
 void scroll_up(Session& s, int top, int left, int bottom, int right, int lines) {
-  top = std::max(top, 0);
-  left = std::max(left, 0);
-  bottom = std::min(bottom, kScreenRows - 1);
-  right = std::min(right, kScreenCols - 1);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines <= 0 || lines >= height) {
-    blank_window(s, top, left, bottom, right, s.console.current_attr);
-    return;
-  }
-  Screen& scr = s.console.screen;
-  for (int r = top; r <= bottom - lines; ++r) {
-    for (int c = left; c <= right; ++c) scr.at(r, c) = scr.at(r + lines, c);
-  }
-  blank_window(s, bottom - lines + 1, left, bottom, right, s.console.current_attr);
+  scroll_window(s, top, left, bottom, right, lines);
 }
 
 void scroll_down(Session& s, int top, int left, int bottom, int right, int lines) {
-  top = std::max(top, 0);
-  left = std::max(left, 0);
-  bottom = std::min(bottom, kScreenRows - 1);
-  right = std::min(right, kScreenCols - 1);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines <= 0 || lines >= height) {
-    blank_window(s, top, left, bottom, right, s.console.current_attr);
-    return;
-  }
-  Screen& scr = s.console.screen;
-  for (int r = bottom; r >= top + lines; --r) {
-    for (int c = left; c <= right; ++c) scr.at(r, c) = scr.at(r - lines, c);
-  }
-  blank_window(s, top, left, top + lines - 1, right, s.console.current_attr);
+  scroll_window(s, top, left, bottom, right, -lines);
 }
 
 void draw_box(Session& s, int left, int top, int right, int bottom, BoxStyle style) {
