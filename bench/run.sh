@@ -1,12 +1,12 @@
 #!/bin/sh
-# Runs every benchmark of the bench build, one after the other, each printing its own table.
+# Runs every benchmark of the bench build and the scripted ones, each printing its own table.
 set -e
 dir="$1"
-found=0
+here=$(cd "$(dirname "$0")" && pwd)
 for b in "$dir"/bench_*; do
   [ -x "$b" ] || continue
-  found=1
   echo "== $(basename "$b")"
   "$b"
 done
-[ "$found" = 1 ] || echo "no benchmarks built"
+echo "== add_records (1,000 records typed through a key script)"
+sh "$here/add_records.sh" "$dir/vorn"
