@@ -140,6 +140,33 @@ TEST(Batch, DriveMountsComeFromTheCommandLine) {
   EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
+// A file with a password, made by one batch run; later runs pick it through Select, File and
+// must give the password before the menu offers the file.
+TEST(Batch, SelectingAFileAsksItsPassword) {
+  Scratch s;
+  s.write("make.keys",
+          "<Space>/cf<Ret>SECRET<Ret>nn<Down><F7>NAME<Ret>a<Right><F8>8<Ret><Ret>"
+          "<F10><Ret>1<Ret>8<Ret>y<Ret>Pw1<Ret>Pw1<Ret>qy");
+  ASSERT_EQ(run_vorn(s, "--batch --play make.keys"), 0);
+  ASSERT_TRUE(fs::exists(s.dir + "/SECRET.FIL"));
+
+  // Select is where the menu opens; Ret on File, Ret on the path, Ret on the one name.
+  s.write("right.keys", "<Space><Ret><Ret><Ret><Snap>Pw1<Ret><Snap>qy");
+  ASSERT_EQ(run_vorn(s, "--batch --play right.keys --screen-log right.log"), 0);
+  std::vector<std::string> log = lines_of(s.read("right.log"));
+  ASSERT_GE(log.size(), 52u);
+  EXPECT_NE(log[22].find("Enter password: "), std::string::npos);
+  EXPECT_EQ(log[22].find("Pw1"), std::string::npos);
+  EXPECT_EQ(log[28].substr(0, 26), "Records (File/Index): 0/0.");
+
+  s.write("wrong.keys", "<Space><Ret><Ret><Ret>pw1<Ret>x<Ret><Ret><Snap>qy");
+  ASSERT_EQ(run_vorn(s, "--batch --play wrong.keys --screen-log wrong.log"), 0);
+  log = lines_of(s.read("wrong.log"));
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[2].substr(0, 45), "You must select or create a file to continue.");
+  EXPECT_EQ(log[4].substr(0, 22), "Create   Select   Quit");
+}
+
 TEST(Demo, TheDemoScriptMakesAFileWithFiftyRecordsAndItsIndex) {
   Scratch s;
   std::string cmd = "sh '" VORN_SOURCE_DIR "/examples/make-demo.sh' '" VORN_BINARY "' '" + s.dir +
