@@ -1,6 +1,6 @@
-// What the storage fuzz targets share: a bare session over a key script of space bars on a
-// fresh temporary directory mounted as C:, with the buffers sized as the start-up sizes them,
-// and the active file SALES.
+// What the fuzz targets share: a bare session over a key script of space bars on a fresh
+// temporary directory mounted as C:, with the buffers sized as the start-up sizes them, and
+// the active file SALES.
 #pragma once
 
 #include <stdlib.h>
@@ -60,6 +60,7 @@ class FuzzSession {
   FuzzSession& operator=(const FuzzSession&) = delete;
 
   Session& s() { return *session_; }
+  const std::string& dir() const { return dir_; }
   void write(const std::string& name, const uint8_t* data, size_t size) const {
     std::ofstream out(dir_ + "/" + name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

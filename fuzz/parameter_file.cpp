@@ -1,58 +1,16 @@
 // The parameter file reader over arbitrary bytes: the file is accepted or refused with its
-// message, never read past. A message that waits for a key ends the run (no keys are typed).
-#include <stdlib.h>
-
+// message, never read past.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
-#include "console/console.h"
 #include "frame/parameters.h"
-#include "platform/script_terminal.h"
-#include "session.h"
-
-namespace {
-
-// A temporary directory for one input, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-par-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) abort();
-    path_ = buf.data();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-}  // namespace
+#include "fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vorn;
-  ScratchDir dir;
-  {
-    std::ofstream out(dir.path() + "/default.par", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  ScriptTerminal terminal({}, nullptr);
-  Session s(terminal);
-  std::string error;
-  if (!configure_drives(s.dos, dir.path(), "", {}, &error)) abort();
-  reset_screen(s);
-  console_start(s);
+  fuzzing::FuzzSession fuzz;
+  fuzz.write("default.par", data, size);
+  Session& s = fuzz.s();
   s.startup.parameter_file_name = "default.par";
   try {
     read_parameters(s);
