@@ -14,35 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_fixtures.h"
+
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/vorn-dos-XXXXXX";
-    char* made = ::mkdtemp(tmpl);
-    path = made ? fs::canonical(made).string() : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-};
-
-void write_host(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_host(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::EnvVar;
+using testing::read_host;
+using testing::write_host;
+using TempDir = testing::HostDir;
 
 int open_fd_count() {
   int n = 0;
