@@ -32,6 +32,8 @@ void reset_task_state(Session& s) {
   s.file.overlay_shown = false;
   s.file.index_dirty = false;
   s.menu.menu_drawn = false;
+  // Numbers left waiting were handed to the index after the last task; start the list afresh.
+  s.index.waiting_records.clear();
 }
 
 void set_menu_message(Session& s) {

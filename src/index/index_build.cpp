@@ -332,7 +332,9 @@ int build_index(Session& s) {
   hold_record_file(s, false);
 
   if (!ok) {
-    for (int r : plan.runs) s.dos.remove(run_file_path(s, r));
+    for (int r : plan.runs) {
+      if (s.dos.exists(run_file_path(s, r))) s.dos.remove(run_file_path(s, r));
+    }
     set_index_key_count(s, 0);
     // An index file left half written must not pass for a current index.
     if (plan.index_rewritten) mark_index_not_current(s);

@@ -320,5 +320,19 @@ TEST(IndexCheck, TheCheckerNamesEachKindOfFault) {
   }
 }
 
+TEST(IndexLoad, TheProgramLoadsTheIndexWithItsFileAndCountsItsEntries) {
+  testing::ScriptedSession session;
+  session.dir().write("SALES.SCN", testing::sales_form_file());
+  session.dir().write("SALES.FIL", testing::record_file({{"ZED"}, {"BOB"}, {"ZED"}, {"TOM"}}));
+  session.dir().write("SALES.NDX", two_block_index());
+  testing::RunResult r = session.run("q<Snap>y", {"-fSALES"});
+  EXPECT_EQ(r.status, 0);
+  bool counted = false;
+  for (const Screen& screen : r.waits) {
+    if (testing::text_at(screen, 1, 0, 26) == "Records (File/Index): 4/4.") counted = true;
+  }
+  EXPECT_TRUE(counted);
+}
+
 }  // namespace
 }  // namespace vorn
