@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every benchmark of the bench build and the scripted ones, each printing its own table.
 set -e
-dir="$1"
+dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 for b in "$dir"/bench_*; do
   [ -x "$b" ] || continue
