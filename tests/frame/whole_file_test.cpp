@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "entry/add_records.h"
 #include "harness/harness.h"
 #include "index/index_check.h"
+#include "index/index_hooks.h"
 #include "session.h"
 
 namespace vorn {
@@ -118,6 +120,41 @@ TEST(WholeFile, DesignedIndexedAndFilledInRunsOfTwenty) {
   EXPECT_EQ(ndx.substr(8, 2), le16(1));
   EXPECT_EQ(ndx.substr(10, 2), le16(10));
   EXPECT_EQ(ndx.substr(16, 2), le16(45));
+}
+
+// The binary builds a second index through Create, Index on the demo file; loaded as the
+// file's index afterwards, it passes the checker against the records.
+TEST(WholeFile, AnIndexMadeThroughTheCreateMenuPassesTheChecker) {
+  ScriptedSession session;
+  const std::string dir = session.dir().path();
+  std::string demo = "sh '" VORN_SOURCE_DIR "/examples/make-demo.sh' '" VORN_BINARY "' '" + dir +
+                     "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(demo.c_str()), 0);
+  session.dir().write("index.keys", "/ciBYSUP<Ret><Ret>5<Ret>12<Ret>y<Snap>qy");
+  std::string create = "cd '" + dir + "' && '" VORN_BINARY
+                       "' -fINVENT --batch --play index.keys --screen-log index.log >/dev/null";
+  ASSERT_EQ(std::system(create.c_str()), 0) << session.dir().read("index.log");
+  std::string ndx = session.dir().read("BYSUP.NDX");
+  ASSERT_GE(ndx.size(), 18u) << session.dir().read("index.log");
+  EXPECT_EQ(ndx.substr(8, 2), le16(5));    // on SUPPLIER
+  EXPECT_EQ(ndx.substr(10, 2), le16(12));  // twelve characters
+  EXPECT_EQ(ndx.substr(16, 2), le16(50));  // every record
+
+  session.dir().write("INVENT.NDX", ndx);
+  bool checked = false;
+  std::vector<std::string> problems;
+  int keys = 0;
+  RunResult r = session.run("qy", {"-fINVENT"}, {}, [&](Session& s, const Screen&) {
+    if (checked) return;
+    IndexReport report = check_index(s, true);
+    problems = report.problems;
+    keys = index_entry_count(s);
+    checked = true;
+  });
+  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(keys, 50);
+  EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 }  // namespace
