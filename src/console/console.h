@@ -43,8 +43,6 @@ struct ConsoleState {
   // Dialogue state.
   std::string screen_title = "               ";
   bool input_escaped = false;
-  int page_number = 0;   // the form page on the status line; 0 shows none
-  int field_number = 0;  // the field on the status line
 };
 
 // Output at the logical cursor with the current attribute.

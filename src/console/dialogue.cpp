@@ -12,8 +12,7 @@ namespace {
 
 // The index header's eighth byte is '*' while the index is not current.
 bool index_not_current(const Session& s) {
-  return !s.file.index_name.empty() && s.areas.index_ram.size() > 7 &&
-         s.areas.index_ram[7] == '*';
+  return !s.file.index_name.empty() && s.areas.index_ram.size() > 7 && s.areas.index_ram[7] == '*';
 }
 
 std::string padded(const std::string& text, size_t width) {
@@ -40,8 +39,8 @@ int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_on
       }
       return len;
     }
-    bool accepted = digits_only ? ((key >= '0' && key <= '9') || key == '-')
-                                : (key >= 32 && key <= 126);
+    bool accepted =
+        digits_only ? ((key >= '0' && key <= '9') || key == '-') : (key >= 32 && key <= 126);
     if (!ext && accepted && len < n) {
       buffer[static_cast<size_t>(len++)] = static_cast<char>(key);
       if (echo) {
@@ -84,8 +83,9 @@ void draw_status_line(Session& s) {
   reverse_video(s);
   put_string(s, padded(c.screen_title, 15));
   normal_video(s);
-  if (c.page_number != 0 && s.loop.current_task != 0) {
-    std::snprintf(buf, sizeof buf, "Page:%-3d  Field:%-3d", c.page_number, c.field_number);
+  if (s.form.current_page != 0 && s.loop.current_task != 0) {
+    std::snprintf(buf, sizeof buf, "Page:%-3d  Field:%-3d", s.form.current_page,
+                  s.form.current_field);
     put_at(s, STATUS_LINE, 60, buf);
   }
   c.current_attr = saved;
@@ -106,8 +106,6 @@ void draw_frame(Session& s) {
 void update_page_field(Session& s, int page, int field) {
   ConsoleState& c = s.console;
   int row = c.cursor_row, col = c.cursor_col;
-  c.page_number = page;
-  c.field_number = field;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%-3d", page);
   put_at(s, STATUS_LINE, 65, buf);
@@ -165,7 +163,9 @@ long decimal_value(const std::string& text) {
   return negative ? -value : value;
 }
 
-std::string input_text(const std::string& buffer) { return std::string(buffer.c_str()); }
+std::string input_text(const std::string& buffer) {
+  return std::string(buffer.c_str());
+}
 
 int enter_number(Session& s) {
   clear_top_line(s);

@@ -197,7 +197,7 @@ int create_file(Session& s) {
   f.overlay_state.fill(OVERLAY_UNTRIED);
 
   for (;;) {
-    form_frame(s);
+    draw_frame(s);
     show_page(s, false, nullptr);
     next = design_page(s, next);
     if (next < 0) return 0;
@@ -217,7 +217,7 @@ int create_file(Session& s) {
       } else {
         form.current_field = 1;
         form.current_page = 1;
-        form_frame(s);
+        draw_frame(s);
         show_page(s, false, nullptr);
         bottom_message(s, "Save the file structure (Y/N)? <Y>");
         int answer = ask_yes_no(s);
@@ -245,7 +245,7 @@ int design_page(Session& s, int next) {
       int made = design_overlay(s, 0);
       form.current_page = 1;
       if (made == 0) {
-        form_frame(s);
+        draw_frame(s);
         show_page(s, false, nullptr);
       }
     }

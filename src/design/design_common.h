@@ -60,13 +60,6 @@ inline void show_page_field(Session& s) {
   update_page_field(s, s.form.current_page, s.form.current_field);
 }
 
-// A new screen of the designer: the frame, with the page and field numbers of the form state.
-inline void form_frame(Session& s) {
-  s.console.page_number = s.form.current_page;
-  s.console.field_number = s.form.current_field;
-  draw_frame(s);
-}
-
 // The positions from a data-begin mark at (row, col) to the end of row 22. A field's size must
 // stay below it, so that the data-end mark fits as well.
 inline int room_at(int row, int col) {

@@ -149,8 +149,6 @@ class RecordEntry {
 };
 
 void RecordEntry::draw() {
-  s_.console.page_number = s_.form.current_page;
-  s_.console.field_number = field_;
   s_.form.current_field = field_;
   draw_frame(s_);
   show_page(s_, true, record_);

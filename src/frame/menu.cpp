@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kBarRow = 3;
 
-const char* const kItemNames[8] = {"Quit",     "Create",  "Select", "Add", "View/Edit",
-                                   "Transfer", "Reports", "Misc."};
+const char* const kItemNames[8] = {"Quit",      "Create",   "Select",  "Add",
+                                   "View/Edit", "Transfer", "Reports", "Misc."};
 
 struct Descriptions {
   const char* with_file;
@@ -70,7 +70,9 @@ const Descriptions kDescriptions[8] = {
       "Pack the active file to eliminate deleted records", "Create a printer setup file"}},
 };
 
-bool file_active(const Session& s) { return !s.file.file_name.empty(); }
+bool file_active(const Session& s) {
+  return !s.file.file_name.empty();
+}
 
 int item_column(const Session& s, int item) {
   return item == TASK_QUIT ? s.menu.item_columns[static_cast<size_t>(s.menu.menu_item_count)]
@@ -119,8 +121,12 @@ void wrong_key(Session& s) {
   beep(s);
 }
 
-int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
-bool is_letter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+int upper(int ch) {
+  return ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
+}
+bool is_letter(int ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
 
 }  // namespace
 
@@ -205,7 +211,7 @@ void show_description(Session& s, int sub_item) {
 
 int main_menu(Session& s, bool submenu_kept) {
   MenuState& m = s.menu;
-  s.console.page_number = 0;
+  s.form.current_page = 0;
   if (!m.menu_drawn) draw_menu(s);
   s.console.keep_cursor_hidden = true;
 
@@ -318,6 +324,8 @@ int main_menu(Session& s, bool submenu_kept) {
   }
 }
 
-void show_help(Session& s) { show_help_entry(s, s.loop.current_task, s.menu.menu_sub_item); }
+void show_help(Session& s) {
+  show_help_entry(s, s.loop.current_task, s.menu.menu_sub_item);
+}
 
 }  // namespace vorn

@@ -159,7 +159,7 @@ int select_task(Session& s, int choice) {
   s.loop.output_running = false;
   s.loop.table_mode = false;
   s.menu.menu_drawn = false;
-  s.console.page_number = 0;
+  s.form.current_page = 0;
   switch (choice) {
     case '1':
       return select_file(s);

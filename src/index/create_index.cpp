@@ -201,7 +201,7 @@ int key_limit(long index_ram_size, int n) {
 int create_index(Session& s, const std::string& path) {
   ActiveFile& f = s.file;
   bool from_menu = path.empty();
-  s.console.page_number = 0;
+  s.form.current_page = 0;
   if (f.file_name.empty()) return report_disk_error(s, 40, "A file must be active first. ");
   std::vector<uint8_t>& ram = s.areas.index_ram;
   if (ram.size() < INDEX_HEADER_SIZE) return 0;

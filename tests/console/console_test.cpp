@@ -1,7 +1,8 @@
 // The console's output, cursor and keyboard operations, driven through a key script.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
-#include "console/console.h"
 #include "console/dialogue.h"
 #include "harness/harness.h"
 #include "platform/keys.h"
@@ -154,7 +155,9 @@ TEST(ConsoleKeyboard, CursorIsShownOnlyWhileAKeyIsAwaited) {
   ConsoleRig rig("a");
   Session& s = rig.s();
   bool shown_during_wait = false;
-  rig.terminal().on_wait = [&](const Screen& screen) { shown_during_wait = screen.cursor_visible(); };
+  rig.terminal().on_wait = [&](const Screen& screen) {
+    shown_during_wait = screen.cursor_visible();
+  };
   read_key(s);
   EXPECT_TRUE(shown_during_wait);
   EXPECT_FALSE(rig.screen().cursor_visible());
@@ -165,7 +168,9 @@ TEST(ConsoleKeyboard, KeepCursorHiddenLeavesItHidden) {
   Session& s = rig.s();
   s.console.keep_cursor_hidden = true;
   bool shown_during_wait = true;
-  rig.terminal().on_wait = [&](const Screen& screen) { shown_during_wait = screen.cursor_visible(); };
+  rig.terminal().on_wait = [&](const Screen& screen) {
+    shown_during_wait = screen.cursor_visible();
+  };
   read_key(s);
   EXPECT_FALSE(shown_during_wait);
 }
@@ -247,13 +252,13 @@ TEST_P(TextInput, ReadsTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextInput,
-    ::testing::Values(
-        TextInputCase{"one_char_then_full", "ab<BS>c<Ret>", 1, 1, "c", false, 1},
-        TextInputCase{"backspace_on_empty_beeps", "<BS>x<Ret>", 5, 1, "x", false, 1},
-        TextInputCase{"esc_keeps_typed_text", "abc<Esc>", 8, 0, "abc", true, 0},
-        TextInputCase{"ret_on_empty", "<Ret>", 8, 0, "", false, 0},
-        TextInputCase{"extended_keys_beep", "a<F1><Left>b<Ret>", 8, 2, "ab", false, 2},
-        TextInputCase{"control_keys_beep", "a<Tab>b<Ret>", 8, 2, "ab", false, 1}),
+    ::testing::Values(TextInputCase{"one_char_then_full", "ab<BS>c<Ret>", 1, 1, "c", false, 1},
+                      TextInputCase{"backspace_on_empty_beeps", "<BS>x<Ret>", 5, 1, "x", false, 1},
+                      TextInputCase{"esc_keeps_typed_text", "abc<Esc>", 8, 0, "abc", true, 0},
+                      TextInputCase{"ret_on_empty", "<Ret>", 8, 0, "", false, 0},
+                      TextInputCase{"extended_keys_beep", "a<F1><Left>b<Ret>", 8, 2, "ab", false,
+                                    2},
+                      TextInputCase{"control_keys_beep", "a<Tab>b<Ret>", 8, 2, "ab", false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextInputEcho, EchoesAndErasesWithBackspace) {
@@ -323,7 +328,9 @@ TEST(AskYesNo, AnswersAndWritesOverTheDefault) {
     const char* shown;
     int beeps;
   };
-  const Case cases[] = {{"y", 'Y', "<Y>", 0}, {"xN", 'N', "<N>", 1}, {"<Ret>", KEY_RET, "<N>", 0},
+  const Case cases[] = {{"y", 'Y', "<Y>", 0},
+                        {"xN", 'N', "<N>", 1},
+                        {"<Ret>", KEY_RET, "<N>", 0},
                         {"<F1><Esc>", KEY_ESC, "<N>", 1}};
   for (const Case& c : cases) {
     ConsoleRig rig(c.keys);
@@ -354,8 +361,8 @@ TEST(StatusLine, ShowsNamesTitlePageAndField) {
   s.areas.index_ram.assign(64, 0);
   s.areas.index_ram[7] = '*';
   s.console.screen_title = "  SELECT FILE  ";
-  s.console.page_number = 2;
-  s.console.field_number = 14;
+  s.form.current_page = 2;
+  s.form.current_field = 14;
   s.loop.current_task = 3;
   draw_frame(s);
   const Screen& scr = rig.screen();
@@ -374,7 +381,7 @@ TEST(StatusLine, ShowsNamesTitlePageAndField) {
 TEST(StatusLine, NoPageOnTheMenu) {
   ConsoleRig rig("");
   Session& s = rig.s();
-  s.console.page_number = 2;
+  s.form.current_page = 2;
   s.loop.current_task = 0;
   draw_frame(s);
   EXPECT_EQ(text_at(rig.screen(), 0, 60, 19), std::string(19, ' '));

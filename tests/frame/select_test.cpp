@@ -276,12 +276,12 @@ TEST(SelectTask, EveryFunctionClearsTheHeldSettings) {
   r.s().loop.table_mode = true;
   r.s().loop.output_running = true;
   r.s().menu.menu_drawn = true;
-  r.s().console.page_number = 3;
+  r.s().form.current_page = 3;
   select_task(r.s(), 4);
   EXPECT_FALSE(r.s().loop.table_mode);
   EXPECT_FALSE(r.s().loop.output_running);
   EXPECT_FALSE(r.s().menu.menu_drawn);
-  EXPECT_EQ(r.s().console.page_number, 0);
+  EXPECT_EQ(r.s().form.current_page, 0);
   EXPECT_TRUE(r.s().startup.debug_mode);
 }
 
