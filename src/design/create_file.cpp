@@ -28,7 +28,6 @@ namespace {
 using design::bottom_message;
 using design::field_page;
 using design::fkey;
-using design::form_frame;
 using design::set_field_page;
 using design::top_message;
 

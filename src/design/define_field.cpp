@@ -228,7 +228,7 @@ int define_field(Session& s, int f) {
   // The help message, or the formula of a calculated field.
   clear_bottom_line(s);
   if (d.type == 'C') {
-    design::draw_frame(s);
+    draw_frame(s);
     show_field_list(s);
     bottom_message(s, "Enter calculation formula.");
   } else {
@@ -239,11 +239,11 @@ int define_field(Session& s, int f) {
   cursor_to_designer(s);
   if (!done) {
     clear_top_line(s);
-    if (d.type == 'C') design::draw_frame(s);
+    if (d.type == 'C') draw_frame(s);
     return fail();
   }
   if (d.type == 'C') {
-    design::draw_frame(s);
+    draw_frame(s);
     show_page(s, false, nullptr);
   }
   return 1;

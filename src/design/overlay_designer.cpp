@@ -154,7 +154,7 @@ int design_overlay(Session& s, int page) {
   }
   if (page < 0 || page > MAX_OVERLAY_PAGE || !buffer_ready(s)) return 0;
   s.form.current_page = page == 0 ? 1 : page;
-  design::draw_frame(s);
+  draw_frame(s);
   if (page == 0 || !start_from_stored(s, page)) {
     std::fill_n(s.areas.overlay_buffer.begin(), OVERLAY_SIZE, uint8_t{' '});
   }

@@ -84,7 +84,7 @@ void draw_editor_page(Session& s) {
   DesignState& d = s.design;
   s.form.current_field = d.edit_field;
   if (d.redraw_due) {
-    design::draw_frame(s);
+    draw_frame(s);
     show_page(s, false, nullptr);
     d.redraw_due = false;
   } else {
