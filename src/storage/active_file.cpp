@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "index/index_file.h"
 #include "index/index_hooks.h"
 #include "session.h"
 #include "storage/coding.h"
@@ -18,29 +19,15 @@ namespace vorn {
 
 namespace {
 
-// The index header in index RAM, as far as the load looks at it: the entries per block, and the
-// defaults a file takes without an index (10 entries per block, no key, no blocks, no keys).
-constexpr int INDEX_HEADER_SIZE = 18;
-constexpr int INDEX_BLOCK_ENTRIES = 12;
-constexpr int DEFAULT_BLOCK_ENTRIES = 10;
-constexpr int MAX_RECORD_LIMIT = 32700;
-
 constexpr int FAULT_VERSION = 1;
 constexpr int FAULT_FIELDS = 2;
 constexpr int FAULT_RECORD_SIZE = 4;
 constexpr int FAULT_LAYOUT = 8;
 
-void default_index_header(Session& s) {
-  std::vector<uint8_t>& ram = s.areas.index_ram;
-  if (ram.size() < INDEX_HEADER_SIZE) return;
-  std::fill(ram.begin(), ram.begin() + INDEX_HEADER_SIZE, uint8_t{0});
-  put_u16(ram.data() + INDEX_BLOCK_ENTRIES, DEFAULT_BLOCK_ENTRIES);
-}
-
+// The entries per block of the index in RAM; without index RAM, those of no index.
 int block_entries(const Session& s) {
-  const std::vector<uint8_t>& ram = s.areas.index_ram;
-  if (ram.size() < INDEX_HEADER_SIZE) return DEFAULT_BLOCK_ENTRIES;
-  return get_u16(ram.data() + INDEX_BLOCK_ENTRIES);
+  if (s.areas.index_ram.size() < INDEX_HEADER_SIZE) return MIN_BLOCK_ENTRIES;
+  return index_block_entries(s);
 }
 
 bool record_size_valid(int r) {
@@ -155,7 +142,7 @@ int load_active_file(Session& s) {
     if (!load_index(s)) {
       report_disk_error(s, 6, " 6.2 Bad index load. ");
       f.index_name.clear();
-      default_index_header(s);
+      reset_index_header(s);
     }
     ok = load_records(s, &refused);
   }
