@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/form_file.h"
+#include "view/find_field.h"
 
 namespace vorn {
 
@@ -37,23 +38,6 @@ bool has_pattern(const Session& s, int field) {
 }
 
 // The field that a typed name or number means (0 all, -1 skip, 1000 none).
-int field_from_text(const Session& s, const std::string& text) {
-  if (text.empty()) return 1000;
-  if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') {
-    return static_cast<int>(decimal_value(text));
-  }
-  for (int n = 1; n < s.file.field_count; ++n) {
-    if (compare_nocase(field_def(s, n).name, text, FIELD_NAME_LENGTH) == 0) return n;
-  }
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  if (upper.compare(0, 3, "ALL") == 0) return 0;
-  if (upper.compare(0, 4, "SKIP") == 0) return -1;
-  return 1000;
-}
-
 std::string trim_right(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -199,7 +183,7 @@ bool FieldEdit::jump_to_field() {
   put_string(s_, "Field: ");
   std::string answer;
   if (text_input(s_, answer, FIELD_NAME_LENGTH, true) == 0) return false;
-  const int n = field_from_text(s_, input_text(answer));
+  const int n = find_field(s_, input_text(answer));
   if (n <= 0 || n >= s_.file.field_count) return false;
   s_.entry.jump_field = n;
   return true;

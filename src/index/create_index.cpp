@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "design/form_page.h"
 #include "frame/picker.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
@@ -17,14 +18,13 @@
 #include "storage/disk_error.h"
 #include "storage/file_names.h"
 #include "storage/form_file.h"
+#include "view/find_field.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr int kMinRecordLimit = 50;
-constexpr int kFieldsPerColumn = 19;
-constexpr int kFieldsPerScreen = 57;
 
 // A message on the bottom line that the user acknowledges.
 void complain(Session& s, const char* text) {
@@ -43,41 +43,6 @@ std::string printf_text(const char* fmt, int a, int b = 0) {
   char buf[120];
   std::snprintf(buf, sizeof buf, fmt, a, b);
   return buf;
-}
-
-// The fields in columns of 19 with number, name and size, 57 to a screen.
-void list_fields(Session& s) {
-  int count = field_count(s);
-  int headers = std::min(count / kFieldsPerColumn + 1, 3);
-  for (int h = 0; h < headers; ++h) put_at(s, 3, 26 * h, " #   Field name     Size");
-  for (int f = 1; f < count; ++f) {
-    FieldDef def = field_def(s, f);
-    if (def.page == 0) return;
-    int slot = (f - 1) % kFieldsPerScreen;
-    if (slot == 0 && f > 1) {
-      clear_bottom_line(s);
-      put_string(s, "Display next page of fields (Y/N) <N>");
-      if (ask_yes_no(s) != 'Y') return;
-      draw_frame(s);
-    }
-    char line[64];
-    std::snprintf(line, sizeof line, "%3d. %-*s %4d", f, 14, def.name.c_str(), def.size);
-    put_at(s, 4 + slot % kFieldsPerColumn, 26 * (slot / kFieldsPerColumn), line);
-  }
-}
-
-// A typed field number or name to a field number: a number as typed, a name without regard to
-// case; "ALL..." gives 0, "SKIP..." -1 and anything else 1000 (no field).
-int field_from_text(const Session& s, const std::string& text) {
-  if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) {
-    return static_cast<int>(decimal_value(text));
-  }
-  for (int f = 1; f < field_count(s); ++f) {
-    if (compare_nocase(text, field_def(s, f).name, 13) == 0) return f;
-  }
-  if (compare_nocase(text.substr(0, 3), "ALL", 3) == 0 && text.size() >= 3) return 0;
-  if (compare_nocase(text.substr(0, 4), "SKIP", 4) == 0 && text.size() >= 4) return -1;
-  return 1000;
 }
 
 // Asks for the record limit; 0 after Esc.
@@ -108,7 +73,7 @@ int ask_key_field(Session& s) {
     std::string buf;
     text_input(s, buf, 13, true);
     if (s.console.input_escaped) return 0;
-    int f = field_from_text(s, input_text(buf));
+    int f = find_field(s, input_text(buf));
     if (f < 1 || f >= field_count(s)) {
       complain(s, "Not a valid field. ");
     } else if (field_def(s, f).type == 'C') {
@@ -226,7 +191,7 @@ int create_index(Session& s, const std::string& path) {
   std::fill(ram.begin(), ram.begin() + INDEX_HEADER_SIZE, 0);
   clear_bottom_line(s);
   draw_frame(s);
-  list_fields(s);
+  show_field_list(s);
 
   int lower = std::max(f.record_count, kMinRecordLimit);
   int preset = std::max(s.params.max_records, lower);
