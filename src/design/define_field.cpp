@@ -114,7 +114,7 @@ int read_length(Session& s, int type, int room) {
     long size = decimal_value(input_text(buf));
     if (size < 0 || size >= room || (size == 0 && type != 'C')) {
       char text[48];
-      std::snprintf(text, sizeof text, "0 < field size < %d  ", room);
+      std::snprintf(text, sizeof text, "0 < field size < %d  %c", room, 7);
       bottom_message(s, text);
       beep(s);
       continue;
@@ -199,12 +199,13 @@ int define_field(Session& s, int f) {
   set_field_def(s, f, d);
 
   // The data-begin mark, and the length that must fit behind it.
+  // Every placing starts at the end of the name, a retry after "Won't fit" included.
   const int name_end = d.name_col + static_cast<int>(d.name.size());
-  design::set_designer(s, d.name_row, std::min(name_end, FORM_LAST_COL));
   int room = 0;
   for (;;) {
     bottom_message(s, std::string(kMoveKeys) + "F8:Start data field");
     clear_top_line(s);
+    design::set_designer(s, d.name_row, std::min(name_end, FORM_LAST_COL));
     if (!place_data(s)) return fail();
     d.data_col = s.form.cursor_col;
     d.data_row = s.form.cursor_row;

@@ -98,6 +98,7 @@ bool choose_slot(Session& s, Slot& slot) {
     std::snprintf(buf, sizeof buf, "Record limit (%u) reached.%c", static_cast<unsigned>(limit), 7);
     clear_bottom_line(s);
     put_string(s, buf);
+    beep(s);
     press_space(s);
     return false;
   }

@@ -111,7 +111,8 @@ TEST(DefineField, LengthMustLeaveRoomForTheEndMarkOnRow22) {
   int result = 0;
   ASSERT_TRUE(rig.run([&] { result = define_field(s, 1); }));
   EXPECT_EQ(result, 1);
-  EXPECT_TRUE(rig.seen(24, 0, "0 < field size < 8  "));
+  // The message ends in the bell character, shown as its glyph.
+  EXPECT_TRUE(rig.seen(24, 0, "0 < field size < 8  \x07"));
   EXPECT_EQ(rig.beeps(), 1);
   FieldDef d = field_def(s, 1);
   EXPECT_EQ(d.data_col, 70);
@@ -196,11 +197,11 @@ TEST(DefineField, EscLeavesTheEntryAsItWas) {
 
 TEST(DefineField, OutsideCreateTheLengthIsKeptAndMustFit) {
   // The kept length 40 does not fit behind column 70 of row 22 (8 positions); at column 30 it
-  // does. A numeric type cannot hold 40 characters and is refused like any other key.
-  std::string lefts;
-  for (int i = 0; i < 40; ++i) lefts += "<Left>";
-  DesignRig rig("NAME<Ret>na" + std::string(66, ' ') + "<F8> " + lefts + "<F8>help<Ret>",
-                TASK_MISC);
+  // does. A numeric type cannot hold 40 characters and is refused like any other key. After
+  // the refusal the cursor starts again at the end of the name (column 4): 26 blanks to 30.
+  DesignRig rig(
+      "NAME<Ret>na" + std::string(66, ' ') + "<F8> " + std::string(26, ' ') + "<F8>help<Ret>",
+      TASK_MISC);
   Session& s = at(rig, 22, 0).s();
   rig.field(1, 1, "OLD", 'A', 4, 0, 4, 5, 40);
   int result = 0;

@@ -117,6 +117,7 @@ class AddRig {
   const Screen& screen() const { return rig_.screen(); }
   std::string fil() { return rig_.dir().read("ADDT.FIL"); }
   std::string ndx() { return rig_.dir().read("ADDT.NDX"); }
+  int beeps() { return rig_.terminal().beeps(); }
 
   // One run of the task as the main loop makes it: the record file held around it, then the
   // index brought up to date, the file closed and reloaded when the header changed. False when
@@ -220,6 +221,7 @@ TEST(AddRecords, TheRecordLimitStopsTheTask) {
   ASSERT_TRUE(r.run_task());
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(text_at(r.screen(), 24, 0, 43), "Record limit (2) reached.\x07 Press space bar.");
+  EXPECT_EQ(r.beeps(), 1);
   EXPECT_EQ(r.fil(), header(2, 0) + order(0, "A", "") + order(0, "B", ""));
 }
 
