@@ -1,5 +1,6 @@
 #include "index/index_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,18 +20,21 @@ namespace {
 enum class WalkEnd { Done, Stopped, Found, Error };
 
 // One search value as compare_value takes it: a NUL-terminated text, or for a numeric index a
-// float (a lone "*" stays text: it matches without being read as a number).
+// float. Whether the values of a numeric index are converted is decided by the first value
+// alone: a first value that begins with '*' (the lone "*" of "any") leaves both as text, so it
+// matches without being read as a number.
 struct Pattern {
   std::vector<uint8_t> bytes;
   const uint8_t* data() const { return bytes.data(); }
 };
 
-Pattern make_pattern(const uint8_t* value, const KeyField& field) {
+Pattern make_pattern(const uint8_t* value, const KeyField& field, bool as_number) {
   Pattern p;
   p.bytes.assign(value, value + field.size);
-  p.bytes.push_back(0);
-  if (field.type == 'N' && value[0] != '*') {
-    p.bytes.assign(NUMERIC_KEY_LENGTH + 1, 0);
+  // Never shorter than a key: a numeric comparison reads 4 bytes of it, whatever it holds.
+  p.bytes.resize(std::max<size_t>(p.bytes.size(), NUMERIC_KEY_LENGTH) + 1, 0);
+  if (as_number) {
+    std::fill(p.bytes.begin(), p.bytes.end(), 0);
     put_f32(p.bytes.data(), static_cast<float>(text_to_number(value, field.size)));
   }
   return p;
@@ -89,6 +93,9 @@ struct Walker {
       if (p >= e) return WalkEnd::Done;
       int blk = entry_record(entry_at(root, p, es), k);
       ++p;
+      // Only an index without keys has a root entry without a block (a load refuses any
+      // other): there is nothing to read, and no read error to report.
+      if (blk == 0) return WalkEnd::Done;
       uint8_t* leaf = get_index_block(s, blk);
       if (!leaf) {
         report_disk_error(s, 33, "Index search error. ");
@@ -144,8 +151,9 @@ int index_search(Session& s, IndexSearch& q) {
   if (q.search_values && key_field_of(s, &w.field)) {
     const uint8_t* S = q.search_values + w.field.offset;
     const uint8_t* T = S + s.file.record_size + 2;
-    Pattern first = make_pattern(S, w.field);
-    Pattern second = make_pattern(T, w.field);
+    bool as_number = w.field.type == 'N' && S[0] != '*';
+    Pattern first = make_pattern(S, w.field, as_number);
+    Pattern second = make_pattern(T, w.field, as_number);
     end = w.walk(q.code, first, second, nullptr);
     if (end == WalkEnd::Done && q.code == 9) end = w.walk(MODE_EQUAL, second, second, &first);
   }

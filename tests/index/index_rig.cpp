@@ -40,12 +40,12 @@ std::string field_entry(unsigned page, const std::string& name, char type, unsig
 
 }  // namespace
 
-std::string sales_form_file(const std::string& owner) {
+std::string sales_form_file(const std::string& owner, unsigned amount_size) {
   const unsigned f = 5;
   std::string bytes = zero_padded(owner, 8) + le16(f) + le16(14) + le32(16 + (f + 1) * 30 + 1);
   bytes += field_entry(1, "", 'N', 0, 2, 0);
   bytes += field_entry(1, "NAME", 'A', 5, 12, 2);
-  bytes += field_entry(1, "AMOUNT", 'N', 6, 8, 14);
+  bytes += field_entry(1, "AMOUNT", 'N', 6, amount_size, 14);
   bytes += field_entry(1, "TOTAL", 'C', 7, 8, 22);
   bytes += field_entry(1, "CODE", 'A', 8, 4, 30);
   bytes += std::string(30, '\0');

@@ -32,8 +32,8 @@ std::string le32(unsigned long v);
 std::string zero_padded(const std::string& text, size_t width);
 std::string float_le(float v);
 
-// The ".scn" file of SALES.
-std::string sales_form_file(const std::string& owner = "SALES");
+// The ".scn" file of SALES; AMOUNT may be made shorter than its 8 bytes in the record.
+std::string sales_form_file(const std::string& owner = "SALES", unsigned amount_size = 8);
 // One record of 34 bytes, and the whole ".fil" file (a deleted record's status word chains
 // nothing: DELETED_FLAG alone).
 std::string record_bytes(const Rec& r);

@@ -14,6 +14,7 @@
 #include "index/index_rig.h"
 #include "index/index_update.h"
 #include "session.h"
+#include "storage/active_file.h"
 #include "storage/record_file.h"
 
 namespace vorn {
@@ -236,6 +237,28 @@ TEST(IndexSearch, NumericKeysCompareByValue) {
   EXPECT_EQ(amounts(-1, "*", "").size(), 31u);
 }
 
+TEST(IndexSearch, TheSecondValueOfANumericIndexIsANumberToo) {
+  // AMOUNT of 2 characters: its search values are shorter than a key. The second value is
+  // converted with the first, whatever it begins with.
+  IndexRig rig;
+  rig.dir().write("SALES.SCN", testing::sales_form_file("SALES", 2));
+  std::vector<Rec> records;
+  for (int i = 5; i >= 1; --i) records.push_back({"", std::to_string(i)});
+  rig.dir().write("SALES.FIL", testing::record_file(records));
+  rig.dir().write("SALES.NDX", empty_ndx(2, 4, 10));
+  ASSERT_EQ(load_active_file(rig.s()), 1);
+  ASSERT_EQ(build_index(rig.s()), 1);
+  auto amounts = [&](int code, const char* first, const char* second) {
+    Values v;
+    v.set(testing::AMOUNT_OFFSET, first, second);
+    return search(rig.s(), code, v, testing::AMOUNT_OFFSET).names;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(amounts(7, "2", "*4"), (V{"2", "3", "4"}));
+  EXPECT_EQ(amounts(9, "2", "*4"), (V{"2", "4"}));
+  EXPECT_EQ(amounts(-1, "*", "").size(), 5u);
+}
+
 TEST(IndexSearch, AShortKeyDoesNotStandForTheWholeField) {
   // Keys of 4 characters: SMIT, SMIT, SMIT, SMYT. The records must still match as a whole.
   IndexRig rig;
@@ -290,6 +313,21 @@ TEST(IndexSearch, ABlockThatCannotBeReadEndsTheSearch) {
   EXPECT_TRUE(f.names.empty());
   EXPECT_EQ(f.end_count, 0);
   EXPECT_EQ(rig.bottom_lines.back(), "ERROR [Index search error. :0-33]   Press space bar.");
+}
+
+TEST(IndexSearch, AnEmptyIndexFindsNothingWithoutAnError) {
+  // An index made with its file, or emptied by deletions: one data block and no keys, its
+  // root entry still without a block number.
+  for (int code : {1, 3, 4, -1}) {
+    IndexRig rig(" ");
+    ASSERT_EQ(rig.load({{"AL", "", "", true}}, empty_ndx(1, 3, 10)), 1);
+    Values v;
+    v.set(testing::NAME_OFFSET, code == -1 ? "*" : "AL");
+    Found f = search(rig.s(), code, v);
+    EXPECT_TRUE(f.names.empty()) << code;
+    EXPECT_EQ(f.end_count, 0) << code;
+    EXPECT_TRUE(rig.bottom_lines.empty()) << code << ": " << rig.bottom_lines.front();
+  }
 }
 
 }  // namespace

@@ -94,8 +94,10 @@ void expect_index_matches(Session& s, const Model& m, const std::string& where) 
 
 // Random inserts and deletes against the model until the root is full: then the insert fails
 // and the index is marked not current, with nothing lost.
-void run_random_changes(bool numeric, unsigned seed) {
-  IndexRig rig;
+void run_random_changes(bool numeric, unsigned seed, int index_ram_size = 20000) {
+  testing::IndexRigSizes sizes;
+  sizes.index_ram_size = index_ram_size;
+  IndexRig rig("", sizes);
   ASSERT_EQ(rig.load({}), 1);
   Session& s = rig.s();
   if (numeric) {
@@ -166,6 +168,15 @@ TEST(IndexProperty, RandomTextInsertsAndDeletesKeepTheIndexSound) {
 TEST(IndexProperty, RandomNumericInsertsAndDeletesKeepTheIndexSound) {
   for (unsigned seed = 101; seed <= 125; ++seed) {
     run_random_changes(true, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(IndexProperty, AWindowSmallerThanTheIndexKeepsItSound) {
+  // 400 bytes of index RAM hold 5 of the 10 data blocks of 50 bytes: blocks are read into the
+  // window and the window moves while keys go in and out.
+  for (unsigned seed = 201; seed <= 215; ++seed) {
+    run_random_changes(seed % 2 == 0, seed, 400);
     if (HasFatalFailure()) return;
   }
 }
