@@ -212,10 +212,13 @@ void show_description(Session& s, int sub_item) {
 int main_menu(Session& s, bool submenu_kept) {
   MenuState& m = s.menu;
   s.form.current_page = 0;
+  int item = m.menu_item < 0 || m.menu_item >= m.menu_item_count ? TASK_SELECT : m.menu_item;
+  // The menu may open on another item than the one left highlighted on the screen (without a
+  // file it always opens on Select): that item and its submenu must not stay behind.
+  if (m.menu_drawn && m.shown_item != item) m.menu_drawn = false;
   if (!m.menu_drawn) draw_menu(s);
   s.console.keep_cursor_hidden = true;
 
-  int item = m.menu_item < 0 || m.menu_item >= m.menu_item_count ? TASK_SELECT : m.menu_item;
   int sub = m.menu_sub_item;
   int shown_item = -1;  // the item whose name and submenu are on the screen
   int shown_sub = 0;
@@ -224,6 +227,7 @@ int main_menu(Session& s, bool submenu_kept) {
 
   auto finish = [&](int result) {
     m.menu_item = item;
+    m.shown_item = shown_item;
     m.menu_sub_item = sub;
     s.console.keep_cursor_hidden = false;
     return result;

@@ -17,6 +17,7 @@ struct MenuState {
   int menu_item_count = 3;
   std::string menu_message;
   bool menu_drawn = false;
+  int shown_item = -1;  // the item highlighted, with its submenu, when the menu last returned
   std::array<std::string, 7> sub_items{};  // entry 0: the item's own name
 };
 

@@ -92,10 +92,9 @@ constexpr size_t kAutoloadPathMax = 63;
 constexpr size_t kBaseNameMax = 8;
 
 // The autoload file names a directory, a file and a form, separated by white space.
-std::vector<std::string> read_autoload_words(Session& s, bool* found) {
+std::vector<std::string> read_autoload_words(Session& s) {
   std::vector<std::string> words;
   int h = s.dos.open(s.startup.autoload_drive + "file.def", 0);
-  *found = h >= 0;
   if (h < 0) return words;
   DosFile file(s.dos, h);
   std::string data;
@@ -153,7 +152,13 @@ void take_autoload_words(Session& s, const std::vector<std::string>& words) {
   const std::string saved_prefix = f.drive_prefix;
   if (path.size() >= 2 && path[1] == ':') f.drive_prefix = path.substr(0, 2);
   char letter = f.drive_prefix.empty() ? s.dos.current_drive() : f.drive_prefix[0];
-  if (!is_valid_drive(s, letter) || !s.dos.change_dir(path)) {
+  // A drive the user may not choose is not touched at all, and nothing more is said: the
+  // message above stays.
+  if (!is_valid_drive(s, letter)) {
+    f.drive_prefix = saved_prefix;
+    return;
+  }
+  if (!s.dos.change_dir(path)) {
     f.drive_prefix = saved_prefix;
     refuse_autoload(s);
     return;
@@ -269,13 +274,9 @@ void free_buffers(Session& s) {
 void autoload(Session& s) {
   ActiveFile& f = s.file;
   if (f.file_name.empty()) {
-    bool found = false;
-    std::vector<std::string> words = read_autoload_words(s, &found);
-    if (words.size() >= 2) {
-      take_autoload_words(s, words);
-    } else if (found) {
-      refuse_autoload(s);  // a file.def without a directory and a file name
-    }
+    // Fewer than a directory and a file name: nothing to load, and nothing is said.
+    std::vector<std::string> words = read_autoload_words(s);
+    if (words.size() >= 2) take_autoload_words(s, words);
   }
   if (!f.file_name.empty()) {
     f.index_name = f.file_name;
@@ -343,7 +344,10 @@ int run_program(Session& s, const std::vector<std::string>& args) {
   st.data_path = st.startup_dir.substr(0, 48);
 
   read_command_line(s, args);
-  if (!start_session(s)) return 1;
+  if (!start_session(s)) {
+    s.terminal.finish(s.console.screen);  // the screen log ends with the screen left behind
+    return 1;
+  }
   if (s.file.file_name.empty()) startup_wait(s);
 
   while (s.loop.current_task != TASK_END) main_loop_pass(s);

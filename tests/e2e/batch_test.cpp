@@ -114,6 +114,16 @@ TEST(Batch, RunningOutOfKeysStopsWithStatus3AndLogsTheLastScreen) {
   EXPECT_EQ(log[4].substr(18, 4), "Quit");
 }
 
+TEST(Batch, AStartUpFailureStillLogsTheFinalScreen) {
+  Scratch s;
+  s.write("k", "<Snap><Space>");
+  ASSERT_EQ(run_vorn(s, "-x550000 --batch --play k --screen-log log"), 1);
+  std::vector<std::string> log = lines_of(s.read("log"));
+  ASSERT_EQ(log.size(), 52u);  // the snapped message, then the screen the program left
+  EXPECT_EQ(log[25].substr(0, 36), "Insufficient RAM.   Press space bar.");
+  EXPECT_EQ(log[26].rfind("--- screen 2 ", 0), 0u);
+}
+
 TEST(Batch, UnknownKeyNamesStopBeforeTheStart) {
   Scratch s;
   s.write("k", "<Space>\n<Snapp>");

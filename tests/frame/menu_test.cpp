@@ -1,11 +1,12 @@
 // The main menu's bar, sub-items, keys and help viewer, driven through key scripts.
+#include "frame/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
-#include "frame/menu.h"
 #include "harness/harness.h"
 #include "session.h"
 
@@ -139,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"letter_without_match_ignored", true, 6, "z<Ret>", '1', 6, 1},
         NavCase{"q_chooses_quit", true, 3, "q", 'Q', 0, 0},
         NavCase{"ctrl_d_on_select", true, 2, "<C-D>", 4, 2, 1},
-        NavCase{"ret_without_highlight_does_nothing", true, 2, "<Esc><Ret><Down><Ret>", '1', 2,
-                1}),
+        NavCase{"ret_without_highlight_does_nothing", true, 2, "<Esc><Ret><Down><Ret>", '1', 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MenuKeys, EscLeavesTheSubmenuOpenWithoutAHighlight) {
@@ -198,6 +198,27 @@ TEST(MenuKeys, KeptSubmenuReturnsZeroWhenTheItemChanges) {
   EXPECT_EQ(same.run(4, true), '1');  // the same item: no return
 }
 
+// Without a file the menu always opens on Select, also when the quit question was declined on
+// another item: that item's highlight and submenu must not stay on the screen.
+TEST(MenuKeys, ReopeningOnAnotherItemLeavesNothingOfTheOldOne) {
+  struct Case {
+    const char* keys;  // from the start-up wait to the declined quit question
+    int old_col;       // the item left highlighted
+  };
+  const Case cases[] = {{"<Space><Left><Esc><Esc><Ret>", 0}, {"<Space>q<Ret>", 18}};
+  for (const Case& c : cases) {
+    testing::ScriptedSession session;
+    testing::RunResult r = session.run(std::string(c.keys) + "<Snap>qy");
+    ASSERT_GE(r.waits.size(), 2u) << c.keys;
+    const Screen& again = r.waits[r.waits.size() - 2];
+    EXPECT_EQ(attr_at(again, 3, c.old_col), 0x07) << c.keys;
+    EXPECT_EQ(attr_at(again, 3, 9), 0x70) << c.keys;
+    EXPECT_EQ(text_at(again, 4, 0, 9), "         ") << c.keys;  // no trace of Create's box
+    EXPECT_EQ(static_cast<uint8_t>(text_at(again, 4, 9, 1)[0]), 201) << c.keys;
+    EXPECT_EQ(text_at(again, 5, 10, 13), "File         ") << c.keys;
+  }
+}
+
 TEST(MenuKeys, KeptSubmenuReopensOnTheRememberedSubItem) {
   MenuRig m("<Ret>", true);
   m.s().menu.menu_sub_item = 3;
@@ -241,10 +262,10 @@ TEST_P(Help, ShowsTheEntryOfTheHighlightedItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, Help,
-    ::testing::Values(
-        HelpCase{"sub_item_41", 4, 1, "<Space><Space>", "Screen form, line one.",
-                 "Press <Space> for more, or <Esc> to return"},
-        HelpCase{"item_40", 4, 0, "<Esc><Space>", "The View/Edit item.", "Press <Space> to return"}),
+    ::testing::Values(HelpCase{"sub_item_41", 4, 1, "<Space><Space>", "Screen form, line one.",
+                               "Press <Space> for more, or <Esc> to return"},
+                      HelpCase{"item_40", 4, 0, "<Esc><Space>", "The View/Edit item.",
+                               "Press <Space> to return"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpPages, TheSecondPageStartsAfterTheTilde) {

@@ -279,14 +279,15 @@ TEST(Autoload, LoadsTheFileItNamesOrRefusesIt) {
     const char* file;  // loaded, or "" for none
     const char* form;
     const char* data_path;
-    const char* bottom;  // the banner's bottom line
+    const char* bottom;  // the banner's bottom line, without its trailing blanks
   };
   const Case cases[] = {
       {"two_words_form_is_the_file", "C:\\DATA SALES", "SALES", "SALES", "C:\\DATA", nullptr},
       {"three_words", "C:\\DATA sales salesf", "SALES", "SALESF", "C:\\DATA", nullptr},
       {"words_on_lines", "C:\\DATA\r\nSALES\r\n", "SALES", "SALES", "C:\\DATA", nullptr},
-      {"one_word", "C:\\DATA", "", "", "C:\\", "Can't load default file."},
-      {"empty_file", "", "", "", "C:\\", "Can't load default file."},
+      // Fewer than two words: nothing is loaded and nothing is said.
+      {"one_word", "C:\\DATA", "", "", "C:\\", ""},
+      {"empty_file", "", "", "", "C:\\", ""},
       {"overlong_file_name", "C:\\DATA SALESFILE", "", "", "C:\\", "Can't load default file."},
       {"overlong_form_name", "C:\\DATA SALES SALESFORMS", "", "", "C:\\",
        "Can't load default file."},
@@ -295,7 +296,9 @@ TEST(Autoload, LoadsTheFileItNamesOrRefusesIt) {
       {"not_a_name", "C:\\DATA ..\\SALES", "", "", "C:\\", "Can't load default file."},
       {"control_bytes_in_path", std::string("C:\\DA\0TA SALES", 14), "", "", "C:\\",
        "Can't load default file."},
-      {"invalid_drive", "F:\\DATA SALES", "", "", "C:\\", "Can't load default file."},
+      // A drive not among the valid ones is refused silently; only the search is told.
+      {"invalid_drive", "F:\\DATA SALES", "", "", "C:\\",
+       "Looking for default file F:\\DATA\\SALES."},
       {"missing_directory", "C:\\NONE SALES", "", "", "C:\\", "Can't load default file."},
   };
   for (const Case& c : cases) {
@@ -318,7 +321,9 @@ TEST(Autoload, LoadsTheFileItNamesOrRefusesIt) {
     EXPECT_EQ(path, c.data_path) << c.name;
     if (c.bottom) {
       ASSERT_FALSE(r.waits.empty());
-      EXPECT_EQ(text_at(r.waits[0], 24, 0, 24), c.bottom) << c.name;
+      std::string bottom = text_at(r.waits[0], 24, 0, 80);
+      bottom.erase(bottom.find_last_not_of(' ') + 1);
+      EXPECT_EQ(bottom, c.bottom) << c.name;
       EXPECT_EQ(text_at(r.waits[0], 7, 26, 15), " * *  VORN  * *") << c.name;
     }
   }
