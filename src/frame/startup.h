@@ -21,9 +21,6 @@ struct StartupSettings {
   bool ram_automatic = true;  // file RAM and index RAM were sized from the free memory
   bool debug_mode = false;
   bool hidden_fields_shown = false;
-  // -c given on the command line, applied after the console starts.
-  char colour_fg = 0;
-  char colour_bg = 0;
   // Host directories searched for the help file after the start-up directory: beside the
   // program and its installed data directory.
   std::vector<std::string> help_dirs;
