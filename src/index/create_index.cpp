@@ -131,6 +131,8 @@ int choose_index_name(Session& s) {
   ActiveFile& f = s.file;
   s.console.screen_title = " CREATE INDEX  ";
   draw_frame(s);
+  // The edit buffer may still hold another dialogue's text: no stale names to pick from.
+  clear_name_list(s);
   std::string name;
   enter_name(s, name);
   if (s.console.input_escaped) return -1;

@@ -232,6 +232,21 @@ TEST(CreateIndex, TheDialogueDefinesWritesAndBuildsTheIndex) {
   EXPECT_EQ(testing::trimmed(testing::row_text(confirm, 24)), "Is the above correct (Y/N/Esc)?");
 }
 
+TEST(CreateIndex, TextLeftInTheEditBufferIsNotOfferedAsNames) {
+  // The field editor works in the same buffer a file list is kept in.
+  IndexRig rig(kDefineNames);
+  ASSERT_EQ(rig.load(numbered(3)), 1);
+  Session& s = rig.s();
+  std::fill(s.areas.edit_buffer.begin(), s.areas.edit_buffer.end(), 'X');
+  s.file.index_name.clear();
+  ASSERT_EQ(create_index(s, ""), 1);
+  EXPECT_EQ(s.file.index_name, "NAMES");
+  ASSERT_FALSE(rig.waits.empty());
+  for (int row = 3; row <= 22; ++row) {
+    EXPECT_EQ(testing::row_text(rig.waits[0], row).find("XXXX"), std::string::npos) << row;
+  }
+}
+
 TEST(CreateIndex, EveryAnswerIsCheckedAndAskedAgain) {
   // A limit below the records, a calculated field, a field that does not exist, a size too
   // big, Ret and N at the confirmation (N goes back to the limit), then a numeric field.
