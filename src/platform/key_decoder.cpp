@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -100,6 +101,40 @@ KeyEvent cursor_key(uint8_t scan, int mods) {
     }
   }
   return extended(scan, shift);
+}
+
+// The final characters CSI and SS3 share: the arrows, Home and End, F1-F4, and rxvt's
+// lower-case arrows, which carry `rxvt_mod` on top of the sequence's own modifiers.
+std::optional<KeyEvent> shared_final(char final, int mods, int rxvt_mod) {
+  switch (final) {
+    case 'A':
+      return cursor_key(SCAN_UP, mods);
+    case 'B':
+      return cursor_key(SCAN_DOWN, mods);
+    case 'C':
+      return cursor_key(SCAN_RIGHT, mods);
+    case 'D':
+      return cursor_key(SCAN_LEFT, mods);
+    case 'H':
+      return cursor_key(SCAN_HOME, mods);
+    case 'F':
+      return cursor_key(SCAN_END, mods);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return function_key(final - 'P' + 1, mods);
+    case 'a':
+      return cursor_key(SCAN_UP, mods | rxvt_mod);
+    case 'b':
+      return cursor_key(SCAN_DOWN, mods | rxvt_mod);
+    case 'c':
+      return cursor_key(SCAN_RIGHT, mods | rxvt_mod);
+    case 'd':
+      return cursor_key(SCAN_LEFT, mods | rxvt_mod);
+    default:
+      return std::nullopt;
+  }
 }
 
 // A key given by its character code and modifiers (the CSI u and modifyOtherKeys forms).
@@ -205,33 +240,9 @@ Parsed parse_csi(std::string_view in, int extra_mods) {
   // "ESC [ 1 ; 5 D" carries the modifiers second; a lone parameter of a letter form is one too.
   int mod_param = p.size() >= 2 ? p[1] : p[0];
   int mods = modifiers_of(mod_param) | extra_mods;
+  // rxvt: a lower-case arrow after CSI is Shift and the arrow.
+  if (auto k = shared_final(final, mods, kShift)) return key(used, *k);
   switch (final) {
-    case 'A':
-      return key(used, cursor_key(SCAN_UP, mods));
-    case 'B':
-      return key(used, cursor_key(SCAN_DOWN, mods));
-    case 'C':
-      return key(used, cursor_key(SCAN_RIGHT, mods));
-    case 'D':
-      return key(used, cursor_key(SCAN_LEFT, mods));
-    case 'H':
-      return key(used, cursor_key(SCAN_HOME, mods));
-    case 'F':
-      return key(used, cursor_key(SCAN_END, mods));
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return key(used, function_key(final - 'P' + 1, mods));
-    // rxvt: Shift and an arrow.
-    case 'a':
-      return key(used, cursor_key(SCAN_UP, mods | kShift));
-    case 'b':
-      return key(used, cursor_key(SCAN_DOWN, mods | kShift));
-    case 'c':
-      return key(used, cursor_key(SCAN_RIGHT, mods | kShift));
-    case 'd':
-      return key(used, cursor_key(SCAN_LEFT, mods | kShift));
     case 'Z':
       return key(used, extended(SCAN_BACK_TAB, true));
     case 'u':
@@ -259,33 +270,9 @@ Parsed parse_ss3(std::string_view in, int extra_mods) {
   size_t used = i + 1;
   if (final < 0x40 || final > 0x7E) return nothing(i);
   int mods = modifiers_of(parse_params(in.substr(2, i - 2))[0]) | extra_mods;
+  // rxvt: a lower-case arrow after SS3 is Ctrl and the arrow.
+  if (auto k = shared_final(final, mods, kCtrl)) return key(used, *k);
   switch (final) {
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return key(used, function_key(final - 'P' + 1, mods));
-    case 'A':
-      return key(used, cursor_key(SCAN_UP, mods));
-    case 'B':
-      return key(used, cursor_key(SCAN_DOWN, mods));
-    case 'C':
-      return key(used, cursor_key(SCAN_RIGHT, mods));
-    case 'D':
-      return key(used, cursor_key(SCAN_LEFT, mods));
-    case 'H':
-      return key(used, cursor_key(SCAN_HOME, mods));
-    case 'F':
-      return key(used, cursor_key(SCAN_END, mods));
-    // rxvt: Ctrl and an arrow.
-    case 'a':
-      return key(used, cursor_key(SCAN_UP, mods | kCtrl));
-    case 'b':
-      return key(used, cursor_key(SCAN_DOWN, mods | kCtrl));
-    case 'c':
-      return key(used, cursor_key(SCAN_RIGHT, mods | kCtrl));
-    case 'd':
-      return key(used, cursor_key(SCAN_LEFT, mods | kCtrl));
     case 'k':
       return key(used, ordinary('+', false));
     case 'm':
