@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/started_rig.h"
 #include "frame/startup.h"
 #include "harness/harness.h"
 #include "session.h"
@@ -172,28 +173,9 @@ TEST(ParameterFiles, TheNextStartReadsTheSavedFile) {
   EXPECT_EQ(records, 555);
 }
 
-// The editor on a session with its buffers, as the menu calls it.
-struct EditorRig {
-  explicit EditorRig(const std::string& keys) : rig(keys) {
-    Session& s = rig.s();
-    s.startup.memory_reserve = 5000;
-    s.startup.startup_dir = "C:\\";
-    s.startup.data_path = "C:\\";
-    s.file.drive_prefix = "C:";
-    s.startup.parameter_file_name = "default.par";
-    EXPECT_EQ(allocate_buffers(s), AllocResult::Ok);
-    rig.terminal().on_wait = [this](const Screen& scr) { waits.push_back(scr); };
-  }
-  Session& s() { return rig.s(); }
+struct EditorRig : testing::StartedRig {
+  using StartedRig::StartedRig;
   std::string saved() { return rig.dir().read("DEFAULT.PAR"); }
-  bool shown(int row, int col, const std::string& text) const {
-    for (const Screen& scr : waits) {
-      if (text_at(scr, row, col, static_cast<int>(text.size())) == text) return true;
-    }
-    return false;
-  }
-  ConsoleRig rig;
-  std::vector<Screen> waits;
 };
 
 TEST(ParameterEditor, TheScreen) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "frame/started_rig.h"
 #include "frame/startup.h"
 #include "harness/harness.h"
 #include "session.h"
@@ -19,25 +20,11 @@ using testing::ConsoleRig;
 using testing::TempDir;
 using testing::text_at;
 
-// A bare session with its buffers, C: the rig's directory as at start-up.
-struct PickerRig {
-  explicit PickerRig(const std::string& keys) : rig(keys) {
-    Session& s = rig.s();
-    s.startup.memory_reserve = 5000;
-    EXPECT_EQ(allocate_buffers(s), AllocResult::Ok);
-    s.startup.startup_dir = "C:\\";
-    s.startup.data_path = "C:\\";
-    s.file.drive_prefix = "C:";
-    rig.terminal().on_wait = [this](const Screen& scr) { waits.push_back(scr); };
-  }
-  Session& s() { return rig.s(); }
-  const Screen& screen() { return rig.screen(); }
-  TempDir& dir() { return rig.dir(); }
+struct PickerRig : testing::StartedRig {
+  using StartedRig::StartedRig;
   void mkdir(const std::string& name) {
     std::filesystem::create_directory(dir().path() + "/" + name);
   }
-  ConsoleRig rig;
-  std::vector<Screen> waits;
 };
 
 // Seven files, one with a character that is not part of a base name; other kinds of file and a

@@ -8,7 +8,9 @@
 
 #include "frame/main_loop.h"
 #include "frame/picker.h"
+#include "frame/started_rig.h"
 #include "frame/startup.h"
+#include "frame/stored_files.h"
 #include "harness/harness.h"
 #include "session.h"
 #include "storage/active_file.h"
@@ -18,83 +20,30 @@ namespace vorn {
 namespace {
 
 using testing::ConsoleRig;
+using testing::form_file;
+using testing::record_file;
 using testing::RunResult;
 using testing::ScriptedSession;
 using testing::TempDir;
 using testing::text_at;
+using testing::write_data_file;
 
-// A form of one 10-character field NAME, and a record file of 14-byte records (the status
-// word, the field, two bytes of padding), byte by byte.
-std::string u16(int v) {
-  return {static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)};
-}
-
-std::string form_file(const std::string& owner) {
-  std::string b = owner;
-  b.resize(8, '\0');
-  b += u16(2) + u16(14) + u16(16 + 3 * 30 + 1) + u16(0);
-  b += u16(1) + std::string(14, '\0') + '\0' + 'N' + u16(0) + u16(0) + u16(0) + u16(0) + u16(2) +
-       u16(0);
-  b += u16(1) + std::string("NAME") + std::string(10, '\0') + '\0' + 'A' + u16(5) + u16(5) +
-       u16(12) + u16(5) + u16(10) + u16(2);
-  b += std::string(30, '\0');
-  b += '\0';
-  std::string help0 = owner;
-  help0.resize(60, '\0');
-  return b + help0 + std::string(120, '\0');
-}
-
-std::string record_file(int count, const std::string& password = "") {
-  std::string masked(8, '\0');
-  for (size_t i = 0; i < password.size() && i < 8; ++i) masked[i] = password[i] ^ 0x1B;
-  std::string b = u16(14) + u16(count) + u16(0) + masked;
-  for (int n = 1; n <= count; ++n) b += u16(0) + std::string("ITEM\0\0\0\0\0\0", 10) + u16(0);
-  return b;
-}
-
-void write_data_file(const TempDir& dir, const std::string& path, const std::string& name,
-                     int count) {
-  dir.write(path + name + ".FIL", record_file(count));
-  dir.write(path + name + ".SCN", form_file(name));
-}
-
-// A bare session with its buffers, as after start-up, optionally with a file loaded.
-struct SelectRig {
-  explicit SelectRig(const std::string& keys) : rig(keys) {
-    Session& s = rig.s();
-    s.startup.memory_reserve = 5000;
-    EXPECT_EQ(allocate_buffers(s), AllocResult::Ok);
-    s.startup.startup_dir = "C:\\";
-    s.startup.data_path = "C:\\";
-    s.file.drive_prefix = "C:";
-    s.startup.parameter_file_name = "default.par";
-    rig.terminal().on_wait = [this](const Screen& scr) { waits.push_back(scr); };
-  }
+// The started session, optionally with a file loaded.
+struct SelectRig : testing::StartedRig {
+  using StartedRig::StartedRig;
   void load(const std::string& name) {
     Session& s = rig.s();
     s.file.file_name = s.file.form_name = s.file.index_name = name;
     build_file_paths(s);
     ASSERT_EQ(load_active_file(s), 1);
   }
-  Session& s() { return rig.s(); }
-  const Screen& screen() { return rig.screen(); }
-  TempDir& dir() { return rig.dir(); }
-  // Whether any key wait showed `text` at (row, col).
-  bool shown(int row, int col, const std::string& text) const {
-    for (const Screen& scr : waits) {
-      if (text_at(scr, row, col, static_cast<int>(text.size())) == text) return true;
-    }
-    return false;
-  }
-  ConsoleRig rig;
-  std::vector<Screen> waits;
 };
 
 TEST(SelectFile, ThroughTheMenuLoadsThePickedFile) {
   ScriptedSession session;
   std::filesystem::create_directory(session.dir().path() + "/DATA");
-  write_data_file(session.dir(), "DATA/", "ALPHA", 1);
-  write_data_file(session.dir(), "DATA/", "SALES", 4);
+  write_data_file(session.dir(), "ALPHA", 1, "", "DATA");
+  write_data_file(session.dir(), "SALES", 4, "", "DATA");
   std::string file, form, record_path, data_path;
   // Select, File; the path DATA; Right to the second name; Ret.
   RunResult r = session.run("<Space><Ret>DATA<Ret><Right><Ret><Snap>qy", {}, {},
@@ -122,8 +71,8 @@ TEST(SelectFile, ThroughTheMenuLoadsThePickedFile) {
 
 TEST(SelectFile, EscapingFromThePickerLeavesTheActiveFile) {
   SelectRig r("<Ret><Esc><Ret>");
-  write_data_file(r.dir(), "", "SALES", 2);
-  write_data_file(r.dir(), "", "OTHER", 2);
+  write_data_file(r.dir(), "SALES", 2);
+  write_data_file(r.dir(), "OTHER", 2);
   r.load("SALES");
   r.s().loop.index_update_mode = 5;
   r.s().loop.index_each_record = false;
@@ -138,7 +87,7 @@ TEST(SelectFile, EscapingFromThePickerLeavesTheActiveFile) {
 
 TEST(SelectFile, AFileThatCannotBeLoadedLeavesNoFile) {
   SelectRig r("<Ret><Ret><Space>");
-  r.dir().write("BROKEN.FIL", record_file(1));  // no form
+  r.dir().write("BROKEN.FIL", record_file(1, 1));  // no form
   r.s().loop.password_ok = true;
   EXPECT_EQ(select_task(r.s(), '1'), 0);
   EXPECT_EQ(r.s().file.file_name, "");
@@ -158,7 +107,7 @@ TEST(SelectScreen, NeedsAFile) {
 
 TEST(SelectScreen, ThePickedFormBecomesTheActiveScreen) {
   SelectRig r("<Right><Ret><Space>");
-  write_data_file(r.dir(), "", "SALES", 2);
+  write_data_file(r.dir(), "SALES", 2);
   r.dir().write("SALESF.SCN", form_file("SALES"));
   r.load("SALES");
   EXPECT_EQ(select_task(r.s(), '3'), 1);
@@ -170,7 +119,7 @@ TEST(SelectScreen, ThePickedFormBecomesTheActiveScreen) {
 
 TEST(SelectScreen, AFormOfAnotherFileFallsBackOnTheFilesOwn) {
   SelectRig r("<Ret><Space><Space>");
-  write_data_file(r.dir(), "", "SALES", 2);
+  write_data_file(r.dir(), "SALES", 2);
   r.dir().write("OTHER.SCN", form_file("OTHER"));
   r.load("SALES");
   EXPECT_EQ(select_task(r.s(), '3'), 1);
@@ -181,7 +130,7 @@ TEST(SelectScreen, AFormOfAnotherFileFallsBackOnTheFilesOwn) {
 
 TEST(SelectScreen, NoNameTakesTheFilesOwnForm) {
   SelectRig r("<Esc><Ret><Space>");
-  write_data_file(r.dir(), "", "SALES", 2);
+  write_data_file(r.dir(), "SALES", 2);
   r.dir().write("SALESF.SCN", form_file("SALES"));
   r.load("SALES");
   r.s().file.form_name = "SALESF";
@@ -191,7 +140,7 @@ TEST(SelectScreen, NoNameTakesTheFilesOwnForm) {
 
 TEST(SelectIndex, TheChosenIndexGetsItsPath) {
   SelectRig r("<Right><Ret>");
-  write_data_file(r.dir(), "", "SALES", 2);
+  write_data_file(r.dir(), "SALES", 2);
   r.dir().write("BYDATE.NDX", "");
   r.dir().write("BYNAME.NDX", "");
   r.load("SALES");
@@ -289,7 +238,7 @@ TEST(SelectTask, EveryFunctionClearsTheHeldSettings) {
 // loads is a new loading and asks for its password before the menu offers its tasks.
 TEST(SelectParameters, AFileLoadedByTheActivationAsksForItsPassword) {
   ScriptedSession session;
-  session.dir().write("SALES.FIL", record_file(2, "pw"));
+  session.dir().write("SALES.FIL", record_file(2, 2, "pw"));
   session.dir().write("SALES.SCN", form_file("SALES"));
   bool password_box = false, menu_with_file = false;
   RunResult r = session.run(

@@ -131,7 +131,8 @@ TEST(WholeFile, AnIndexMadeThroughTheCreateMenuPassesTheChecker) {
                      "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(demo.c_str()), 0);
   session.dir().write("index.keys", "/ciBYSUP<Ret><Ret>5<Ret>12<Ret>y<Snap>qy");
-  std::string create = "cd '" + dir + "' && '" VORN_BINARY
+  std::string create = "cd '" + dir +
+                       "' && '" VORN_BINARY
                        "' -fINVENT --batch --play index.keys --screen-log index.log >/dev/null";
   ASSERT_EQ(std::system(create.c_str()), 0) << session.dir().read("index.log");
   std::string ndx = session.dir().read("BYSUP.NDX");
