@@ -96,7 +96,8 @@ TEST(CreateFile, FieldsOfEveryTypeOnTwoPagesAndAnOverlay) {
   // one (empty) data block, no keys.
   const std::string index = session.dir().read("SALES.NDX");
   ASSERT_GE(index.size(), 18u);
-  EXPECT_EQ(index.substr(0, 18), padded("SALES", 8) + u16(1) + u16(5) + u16(60) + u16(1) + u16(0));
+  EXPECT_EQ(index.substr(0, 18),
+            zero_padded("SALES", 8) + le16(1) + le16(5) + le16(60) + le16(1) + le16(0));
   EXPECT_EQ(index.size(), 18u + 2 * 60 * 7);
 
   // The save question showed page 1 with its overlay behind the fields.
@@ -205,8 +206,8 @@ TEST(CreateFile, AnExistingFormIsContinuedAfterItsLastField) {
 TEST(CreateFile, TheStatusWordOfADamagedExistingFormIsRestored) {
   ScriptedSession session;
   std::string old = form_file_bytes("OLD", {{1, "ONLY", 'A', 0, 4, 5, 4, 6, 2, ""}});
-  old.replace(16, 2, u16(0));       // entry 0: page 0
-  old.replace(16 + 26, 2, u16(9));  // and 9 bytes instead of the 2 of the status word
+  old.replace(16, 2, le16(0));       // entry 0: page 0
+  old.replace(16 + 26, 2, le16(9));  // and 9 bytes instead of the 2 of the status word
   session.dir().write("OLD.SCN", old);
   const std::string script =
       "<Space>/cf<Ret>NEW<Ret>y<Ret><Ret><F10>" + index_on("ONLY", "6") + "<Ret><Ret><Ret>qy";

@@ -46,7 +46,7 @@ constexpr int kRecordSize = 26;
 // help texts 0 to F.
 std::string scn_file(const std::string& owner, const std::vector<FieldLayout>& fields) {
   const int f = static_cast<int>(fields.size()) + 1;
-  std::string out = testing::padded(owner, 8) + le16(f) + le16(14);
+  std::string out = testing::zero_padded(owner, 8) + le16(f) + le16(14);
   const int h = 16 + (f + 1) * 30 + 1;
   out += le16(h) + le16(0);
   std::string entries =
@@ -54,9 +54,9 @@ std::string scn_file(const std::string& owner, const std::vector<FieldLayout>& f
   int offset = 2;
   std::string help(60, '\0');
   for (const FieldLayout& d : fields) {
-    entries += le16(d.page) + testing::padded(d.name, 14) + '\0' + d.type + le16(d.name_col) +
+    entries += le16(d.page) + testing::zero_padded(d.name, 14) + '\0' + d.type + le16(d.name_col) +
                le16(d.name_row) + le16(d.data_col) + le16(d.data_row) + le16(d.size) + le16(offset);
-    help += testing::padded(d.help, 60);
+    help += testing::zero_padded(d.help, 60);
     offset += d.size;
   }
   entries += std::string(30, '\0');
@@ -67,19 +67,19 @@ std::string scn_file(const std::string& owner, const std::vector<FieldLayout>& f
 // A record of the order form: status word, then the four fields zero-padded.
 std::string order(int status, const std::string& name, const std::string& qty,
                   const std::string& total = "", const std::string& note = "") {
-  return le16(status) + testing::padded(name, 8) + testing::padded(qty, 4) +
-         testing::padded(total, 6) + testing::padded(note, 6);
+  return le16(status) + testing::zero_padded(name, 8) + testing::zero_padded(qty, 4) +
+         testing::zero_padded(total, 6) + testing::zero_padded(note, 6);
 }
 
 // The header, record 0: record size, record count, first deleted, no password.
 std::string header(int count, int first_deleted) {
-  return testing::padded(le16(kRecordSize) + le16(count) + le16(first_deleted), kRecordSize);
+  return testing::zero_padded(le16(kRecordSize) + le16(count) + le16(first_deleted), kRecordSize);
 }
 
 // An empty index on NAME: key length 4, 10 entries per block, block 1 in use, no keys; then
 // the root block and block 1 (60 bytes each).
 std::string empty_index(const std::string& owner) {
-  return testing::padded(owner, 8) + le16(1) + le16(4) + le16(10) + le16(1) + le16(0) +
+  return testing::zero_padded(owner, 8) + le16(1) + le16(4) + le16(10) + le16(1) + le16(0) +
          std::string(120, '\0');
 }
 int index_keys(const std::string& ndx) {

@@ -19,9 +19,9 @@ namespace {
 using testing::attr_at;
 using testing::FieldLayout;
 using testing::FormRig;
-using testing::padded;
 using testing::runs_to_end;
 using testing::text_at;
+using testing::zero_padded;
 
 constexpr int F1 = SCAN_F1, F2 = SCAN_F1 + 1, F8 = SCAN_F1 + 7, F9 = SCAN_F1 + 8;
 
@@ -80,7 +80,7 @@ TEST(EditField, KeysAndTheStoredValue) {
     Edit e(c.keys);
     e.f.set(c.field, c.before);
     ASSERT_TRUE(e.run(c.field)) << c.keys;
-    EXPECT_EQ(e.f.bytes(c.field), padded(c.after, static_cast<size_t>(e.f.size_of(c.field))))
+    EXPECT_EQ(e.f.bytes(c.field), zero_padded(c.after, static_cast<size_t>(e.f.size_of(c.field))))
         << c.keys;
   }
 }
@@ -93,7 +93,7 @@ TEST(EditField, UpAndDownMoveByARowOfTheWrappedField) {
   std::string expected(81, 'q');
   expected[1] = 'Z';
   expected[80] = 'Y';
-  EXPECT_EQ(e.f.bytes(7), padded(expected, 100));
+  EXPECT_EQ(e.f.bytes(7), zero_padded(expected, 100));
   EXPECT_EQ(text_at(e.f.screen(), 10, 72, 1), "Z");
   EXPECT_EQ(text_at(e.f.screen(), 11, 72, 1), "Y");
   EXPECT_EQ(text_at(e.f.screen(), 11, 73, 1), " ");
@@ -137,7 +137,7 @@ TEST(EditField, OtherKeysBeepAndChangeNothing) {
   e.f.set(1, "ab");
   ASSERT_TRUE(e.run(1));
   EXPECT_EQ(e.f.terminal().beeps(), 3);
-  EXPECT_EQ(e.f.bytes(1), padded("xb", 5));
+  EXPECT_EQ(e.f.bytes(1), zero_padded("xb", 5));
 }
 
 TEST(EditField, F9TakesTheStoredValueBackOnlyOnYes) {
@@ -145,13 +145,13 @@ TEST(EditField, F9TakesTheStoredValueBackOnlyOnYes) {
   yes.f.set(1, "abc");
   ASSERT_TRUE(yes.run(1));
   EXPECT_EQ(yes.key, F9);
-  EXPECT_EQ(yes.f.bytes(1), padded("abc", 5));
+  EXPECT_EQ(yes.f.bytes(1), zero_padded("abc", 5));
   EXPECT_EQ(text_at(yes.f.screen(), 4, 11, 5), "abc  ");
   Edit no("xy<F9>N");
   no.f.set(1, "abc");
   ASSERT_TRUE(no.run(1));
   EXPECT_EQ(no.key, F9);
-  EXPECT_EQ(no.f.bytes(1), padded("xyc", 5));
+  EXPECT_EQ(no.f.bytes(1), zero_padded("xyc", 5));
   EXPECT_EQ(text_at(no.f.screen(), 24, 0, 49), "Replace current contents with previous (Y/N)? <N>");
 }
 
@@ -167,7 +167,7 @@ TEST(EditField, APatternRefusesAWrongEntryAndStartsAgain) {
   e.f.s().params.user_help_messages = false;
   e.f.set(2, "N");
   ASSERT_TRUE(e.run(2));
-  EXPECT_EQ(e.f.bytes(2), padded("y", 3));
+  EXPECT_EQ(e.f.bytes(2), zero_padded("y", 3));
   EXPECT_EQ(e.f.terminal().beeps(), 1);
   ASSERT_EQ(e.f.terminal().logged_screens().size(), 1u);
   EXPECT_NE(e.f.terminal().logged_screens()[0].find("Entry does not fit pattern. Press space bar."),
@@ -244,7 +244,7 @@ TEST(EditField, CtrlDWritesTodayWhereEightCharactersFit) {
       return std::mktime(&t);
     };
     ASSERT_TRUE(e.run(c.field)) << c.keys;
-    EXPECT_EQ(e.f.bytes(c.field), padded(c.after, static_cast<size_t>(e.f.size_of(c.field))))
+    EXPECT_EQ(e.f.bytes(c.field), zero_padded(c.after, static_cast<size_t>(e.f.size_of(c.field))))
         << c.keys;
     EXPECT_EQ(e.f.terminal().beeps(), 0) << c.keys;
   }
@@ -266,7 +266,7 @@ TEST(EditField, BackslashCopiesThePreviousRecordOnlyAtTheStartInAdd) {
     Edit e(c.keys, c.task);
     std::memcpy(e.f.s().areas.record_buffer.data() + e.f.offset_of(1), "Smith", 5);
     ASSERT_TRUE(e.run(1)) << c.keys;
-    EXPECT_EQ(e.f.bytes(1), padded(c.after, 5)) << c.keys;
+    EXPECT_EQ(e.f.bytes(1), zero_padded(c.after, 5)) << c.keys;
   }
 }
 
@@ -299,7 +299,7 @@ TEST(EditField, AnAbandonedJumpDiscardsWhatWasTyped) {
   Edit e("xy<Home><C-F>nosuch<Ret><Ret>");
   e.f.set(1, "abc");
   ASSERT_TRUE(e.run(1));
-  EXPECT_EQ(e.f.bytes(1), padded("abc", 5));
+  EXPECT_EQ(e.f.bytes(1), zero_padded("abc", 5));
 }
 
 TEST(EditField, NumericChangesAreCountedAndRecalculateInViewEdit) {
@@ -318,7 +318,7 @@ TEST(EditField, NumericChangesAreCountedAndRecalculateInViewEdit) {
     e.f.s().entry.adding = c.adding;
     ASSERT_TRUE(e.run(3));
     EXPECT_EQ(e.f.s().entry.numeric_changes, 1);
-    EXPECT_EQ(e.f.bytes(4), padded(c.total, 6)) << c.task << c.adding;
+    EXPECT_EQ(e.f.bytes(4), zero_padded(c.total, 6)) << c.task << c.adding;
   }
   Edit text("ab<Ret>", TASK_VIEW);
   ASSERT_TRUE(text.run(1));
@@ -384,7 +384,7 @@ TEST(EditLine, CopiesBackOnRetOrF10Only) {
     FormRig f(c.keys, {});
     uint8_t text[8] = {'a', 'b', 'c', 0, 0, 0, 0, 0};
     ASSERT_TRUE(runs_to_end([&] { edit_line(f.s(), 5, text, 5); })) << c.keys;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 8), padded(c.after, 8)) << c.keys;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 8), zero_padded(c.after, 8)) << c.keys;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/bytes.h"
 #include "harness/harness.h"
 #include "platform/terminal.h"
 #include "session.h"
@@ -26,10 +27,6 @@ struct FieldLayout {
 inline void put16(std::vector<uint8_t>& b, size_t at, int v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-inline std::string le16(int v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
 }
 
 // The whole form area as stored in memory: 16-byte header, entries 0 to max_fields of 30
@@ -132,13 +129,6 @@ bool runs_to_end(F&& body) {
   } catch (const PowerOff&) {
     return false;
   }
-}
-
-// `n` zero bytes after `text`.
-inline std::string padded(const std::string& text, size_t n) {
-  std::string out = text;
-  out.resize(n, '\0');
-  return out;
 }
 
 }  // namespace vorn::testing

@@ -12,8 +12,8 @@ namespace {
 
 using testing::FieldLayout;
 using testing::FormRig;
-using testing::padded;
 using testing::text_at;
+using testing::zero_padded;
 
 // PRICE, QTY, SUM = PRICE * QTY, RATIO = PRICE / QTY, and a calculated field of size 0.
 std::vector<FieldLayout> form() {
@@ -30,8 +30,8 @@ TEST(RecalcRecord, StoresTheResultsOfTheFormsFormulas) {
   f.set(2, "4");
   f.set(4, "stale!");
   EXPECT_EQ(recalc_record(f.s(), f.record.data(), false), 2);
-  EXPECT_EQ(f.bytes(3), padded("30", 8));
-  EXPECT_EQ(f.bytes(4), padded("1.88", 6));
+  EXPECT_EQ(f.bytes(3), zero_padded("30", 8));
+  EXPECT_EQ(f.bytes(4), zero_padded("1.88", 6));
   EXPECT_EQ(text_at(f.screen(), 6, 10, 4), "    ");  // not redisplayed
 }
 
@@ -42,7 +42,7 @@ TEST(RecalcRecord, BlankErrorsFollowTheSessionSwitch) {
     f.set(2, "0");
     f.s().entry.blank_errors = blank;
     recalc_record(f.s(), f.record.data(), false);
-    EXPECT_EQ(f.bytes(4), padded(blank ? "" : "!/0 ", 6)) << blank;
+    EXPECT_EQ(f.bytes(4), zero_padded(blank ? "" : "!/0 ", 6)) << blank;
   }
 }
 

@@ -18,12 +18,12 @@ namespace {
 using testing::attr_at;
 using testing::ConsoleRig;
 using testing::form_file;
+using testing::le16;
 using testing::record_file;
 using testing::RunResult;
 using testing::ScriptedSession;
 using testing::TempDir;
 using testing::text_at;
-using testing::u16;
 using testing::write_data_file;
 
 TEST(StartUp, BannerThenTheMenuAndQuit) {
@@ -361,7 +361,7 @@ TEST(MainLoop, AFileShorterThanItsHeaderIsCheckedBeforeTheMenu) {
   EXPECT_EQ(text_at(r.waits[0], 24, 0, 37), "ERROR: Only 3 records found in file. ");
   EXPECT_EQ(text_at(r.waits[1], 24, 0, 28), "Modify file header (Y/N) <N>");
   EXPECT_EQ(text_at(r.waits[2], 1, 0, 26), "Records (File/Index): 3/0.");
-  EXPECT_EQ(session.dir().read("SALES.FIL").substr(2, 2), u16(3));
+  EXPECT_EQ(session.dir().read("SALES.FIL").substr(2, 2), le16(3));
 }
 
 // After a task: the record file held for it is closed again, and a task that changed the header

@@ -5,22 +5,19 @@
 
 #include <string>
 
+#include "harness/bytes.h"
 #include "harness/harness.h"
 
 namespace vorn::testing {
 
-inline std::string u16(int v) {
-  return {static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)};
-}
-
 inline std::string form_file(const std::string& owner) {
   std::string b = owner;
   b.resize(8, '\0');
-  b += u16(2) + u16(14) + u16(16 + 3 * 30 + 1) + u16(0);
-  b += u16(1) + std::string(14, '\0') + '\0' + 'N' + u16(0) + u16(0) + u16(0) + u16(0) + u16(2) +
-       u16(0);
-  b += u16(1) + std::string("NAME") + std::string(10, '\0') + '\0' + 'A' + u16(5) + u16(5) +
-       u16(12) + u16(5) + u16(10) + u16(2);
+  b += le16(2) + le16(14) + le16(16 + 3 * 30 + 1) + le16(0);
+  b += le16(1) + std::string(14, '\0') + '\0' + 'N' + le16(0) + le16(0) + le16(0) + le16(0) +
+       le16(2) + le16(0);
+  b += le16(1) + std::string("NAME") + std::string(10, '\0') + '\0' + 'A' + le16(5) + le16(5) +
+       le16(12) + le16(5) + le16(10) + le16(2);
   b += std::string(30, '\0');
   b += '\0';  // the unused byte before the help texts
   std::string help0 = owner;
@@ -30,14 +27,14 @@ inline std::string form_file(const std::string& owner) {
 
 // A header that claims `count` records, followed by `present` of them ("REC1", "REC2", ...).
 inline std::string record_file(int count, int present, const std::string& password = "") {
-  std::string b = u16(14) + u16(count) + u16(0);
+  std::string b = le16(14) + le16(count) + le16(0);
   std::string masked(8, '\0');
   for (size_t i = 0; i < password.size() && i < 8; ++i) masked[i] = password[i] ^ 0x1B;
   b += masked;
   for (int n = 1; n <= present; ++n) {
     std::string name = "REC" + std::to_string(n);
     name.resize(10, '\0');
-    b += u16(0) + name + u16(0);
+    b += le16(0) + name + le16(0);
   }
   return b;
 }

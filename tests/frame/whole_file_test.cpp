@@ -8,6 +8,7 @@
 #include <string>
 
 #include "entry/add_records.h"
+#include "harness/bytes.h"
 #include "harness/harness.h"
 #include "index/index_check.h"
 #include "index/index_hooks.h"
@@ -16,19 +17,11 @@
 namespace vorn {
 namespace {
 
+using testing::le16;
 using testing::RunResult;
 using testing::ScriptedSession;
 using testing::text_at;
-
-std::string le16(int v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string zero_padded(const std::string& text, size_t n) {
-  std::string out = text.substr(0, n);
-  out.resize(n, '\0');
-  return out;
-}
+using testing::zero_padded;
 
 // NAME A10 and QTY N4 and TOTAL C0 ([2]*2) on page 1; PRICE N6 and SUM C8 ([2]*[4]) on
 // page 2. The record: status 2, NAME at 2, QTY at 12, PRICE at 16, SUM at 22: 30 bytes.

@@ -10,26 +10,6 @@
 
 namespace vorn::testing {
 
-std::string le16(unsigned v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string le32(unsigned long v) {
-  return le16(static_cast<unsigned>(v & 0xFFFF)) + le16(static_cast<unsigned>(v >> 16));
-}
-
-std::string zero_padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, '\0');
-  return out;
-}
-
-std::string float_le(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return le32(bits);
-}
-
 namespace {
 
 std::string field_entry(unsigned page, const std::string& name, char type, unsigned row,

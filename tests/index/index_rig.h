@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/bytes.h"
 #include "harness/harness.h"
 #include "session.h"
 
@@ -26,11 +27,6 @@ struct Rec {
   std::string code = {};
   bool deleted = false;
 };
-
-std::string le16(unsigned v);
-std::string le32(unsigned long v);
-std::string zero_padded(const std::string& text, size_t width);
-std::string float_le(float v);
 
 // The ".scn" file of SALES; AMOUNT may be made shorter than its 8 bytes in the record.
 std::string sales_form_file(const std::string& owner = "SALES", unsigned amount_size = 8);

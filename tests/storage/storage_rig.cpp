@@ -36,29 +36,15 @@ std::string StorageRig::row(int r) const {
   return trimmed_row(rig_.screen(), r);
 }
 
-std::string le16(unsigned v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string le32(unsigned long v) {
-  return le16(static_cast<unsigned>(v & 0xFFFF)) + le16(static_cast<unsigned>(v >> 16));
-}
-
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, '\0');
-  return out;
-}
-
 std::string header_bytes(unsigned record_size, unsigned count, unsigned first_deleted,
                          const std::string& stored_password) {
   std::string h =
-      le16(record_size) + le16(count) + le16(first_deleted) + padded(stored_password, 8);
-  return padded(h, record_size < 14 ? 14 : record_size);
+      le16(record_size) + le16(count) + le16(first_deleted) + zero_padded(stored_password, 8);
+  return zero_padded(h, record_size < 14 ? 14 : record_size);
 }
 
 std::string record_bytes(unsigned record_size, unsigned status, const std::string& text) {
-  return padded(le16(status) + padded(text, 12), record_size);
+  return zero_padded(le16(status) + zero_padded(text, 12), record_size);
 }
 
 std::string record_file(unsigned record_size, unsigned count) {
@@ -77,16 +63,16 @@ std::string form_file(const std::string& owner, const std::vector<FixtureField>&
                       const std::vector<std::string>& helps, unsigned version) {
   unsigned f = static_cast<unsigned>(fields.size());
   unsigned h = 16 + (f + 1) * 30 + 1;
-  std::string bytes = padded(owner, 8) + le16(f) + le16(version) + le32(h);
+  std::string bytes = zero_padded(owner, 8) + le16(f) + le16(version) + le32(h);
   for (const FixtureField& d : fields) {
-    bytes += le16(d.page) + padded(d.name, 14) + std::string(1, '\0') + std::string(1, d.type) +
-             le16(d.name_col) + le16(d.name_row) + le16(d.data_col) + le16(d.data_row) +
-             le16(d.size) + le16(d.offset);
+    bytes += le16(d.page) + zero_padded(d.name, 14) + std::string(1, '\0') +
+             std::string(1, d.type) + le16(d.name_col) + le16(d.name_row) + le16(d.data_col) +
+             le16(d.data_row) + le16(d.size) + le16(d.offset);
   }
   bytes += std::string(30, '\0');  // entry F: page 0
   bytes += std::string(1, '\0');   // the unused byte before the help texts
   for (unsigned n = 0; n <= f; ++n) {
-    bytes += padded(n < helps.size() ? helps[n] : "", 60);
+    bytes += zero_padded(n < helps.size() ? helps[n] : "", 60);
   }
   return bytes;
 }
@@ -98,7 +84,7 @@ std::string sales_form() {
 
 std::string overlay_file(const std::vector<std::string>& lines) {
   std::string bytes;
-  for (size_t k = 0; k < 20; ++k) bytes += padded(k < lines.size() ? lines[k] : "", 82);
+  for (size_t k = 0; k < 20; ++k) bytes += zero_padded(k < lines.size() ? lines[k] : "", 82);
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/bytes.h"
 #include "harness/harness.h"
 #include "session.h"
 
@@ -39,9 +40,6 @@ class StorageRig {
 std::string trimmed_row(const Screen& screen, int row);
 
 // Little-endian numbers and padded texts.
-std::string le16(unsigned v);
-std::string le32(unsigned long v);
-std::string padded(const std::string& text, size_t width);
 
 // A record file: the header (record 0) and `records`, each padded to `record_size`.
 std::string header_bytes(unsigned record_size, unsigned count, unsigned first_deleted,
