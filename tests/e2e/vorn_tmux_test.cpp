@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ TEST_F(VornInTmux, ASmallTerminalShowsItsNoticeUntilItGrows) {
   ASSERT_TRUE(tmux_->resize(80, 25));
   ASSERT_TRUE(tmux_->wait_for("* *  VORN  * *", kWaitMs)) << tmux_->screen_text();
   ASSERT_TRUE(tmux_->send_keys({"Space", "q", "y"}));
+  EXPECT_EQ(tmux_->wait_exit(kWaitMs), 0);
+}
+
+TEST_F(VornInTmux, APlayedScriptHandsOverToTheTerminal) {
+  // The script ends the start-up wait and opens Create; then the user's keys take over.
+  { std::ofstream(dir_ + "/start.keys") << "<Space>/c"; }
+  tmux_ = std::make_unique<Tmux>(80, 25);
+  ASSERT_TRUE(tmux_->start(std::string("'") + VORN_BINARY + "' --play start.keys", dir_));
+  ASSERT_TRUE(tmux_->wait_for("Create a new file (screen form", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->send_keys({"q"}));
+  ASSERT_TRUE(tmux_->wait_for("Quit VORN (Y/N)? <N>", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->send_keys({"y"}));
   EXPECT_EQ(tmux_->wait_exit(kWaitMs), 0);
 }
 
