@@ -3,7 +3,7 @@
 # stock list with text, numeric and calculated fields on two form pages, an overlay and an
 # index on the item name) and types its fifty records, from the key script demo.keys.
 set -e
-vorn="$1"
+vorn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 data="$2"
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$data"
