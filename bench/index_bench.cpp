@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "harness/session_setup.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
 #include "index/index_search.h"
@@ -93,18 +94,8 @@ class Bench {
     configure_drives(s.dos, dir_, "", {}, &error);
     reset_screen(s);
     console_start(s);
-    s.params.index_ram_size = kIndexRam;
-    s.params.file_ram_size = 20000;
-    size_t fields = static_cast<size_t>(s.params.max_fields);
-    s.areas.record_buffer.assign(static_cast<size_t>(s.params.max_record_size) + 2, 0);
-    s.areas.overlay_buffer.assign(1640, 0);
-    s.areas.edit_buffer.assign(1600, 0);
-    s.areas.form_buffer.assign((fields + 1) * 30 + 64 + fields * 60, 0);
-    s.areas.file_ram.assign(20000, 0);
-    s.areas.index_ram.assign(kIndexRam, 0);
-    s.file.drive_prefix = "C:";
-    s.file.file_name = s.file.form_name = s.file.index_name = "BENCH";
-    build_file_paths(s);
+    testing::size_buffers(s, 20000, kIndexRam);
+    testing::name_active_file(s, "BENCH");
   }
   ~Bench() {
     session_.reset();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "harness/session_setup.h"
 #include "platform/key_script.h"
 #include "platform/script_terminal.h"
 #include "session.h"
@@ -39,17 +40,8 @@ class FuzzSession {
     console_start(s);
     s.params.max_fields = 41;
     s.params.max_record_size = 1000;
-    s.params.file_ram_size = 4000;
-    s.params.index_ram_size = 4000;
-    size_t fields = static_cast<size_t>(s.params.max_fields);
-    s.areas.record_buffer.assign(1002, 0);
-    s.areas.overlay_buffer.assign(1640, 0);
-    s.areas.form_buffer.assign((fields + 1) * 30 + 64 + fields * 60, 0);
-    s.areas.file_ram.assign(4000, 0);
-    s.areas.index_ram.assign(4000, 0);
-    s.file.drive_prefix = "C:";
-    s.file.file_name = s.file.form_name = s.file.index_name = "SALES";
-    build_file_paths(s);
+    testing::size_buffers(s, 4000, 4000);
+    testing::name_active_file(s, "SALES");
   }
   ~FuzzSession() {
     session_.reset();

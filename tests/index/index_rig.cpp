@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "harness/session_setup.h"
 #include "index/index_file.h"
 #include "index/index_hooks.h"
 #include "storage/active_file.h"
@@ -60,23 +61,8 @@ std::string ndx_block(const std::vector<NdxEntry>& entries, unsigned k, unsigned
 
 IndexRig::IndexRig(const std::string& keys, IndexRigSizes sizes) : rig_(keys) {
   Session& session = rig_.s();
-  Params& p = session.params;
-  p.file_ram_size = sizes.file_ram_size;
-  p.index_ram_size = sizes.index_ram_size;
-  MemoryAreas& a = session.areas;
-  size_t fields = static_cast<size_t>(p.max_fields);
-  a.field_flags.assign(fields * 2 + 4, 0);
-  a.edit_buffer.assign(1600, 0);
-  a.record_buffer.assign(static_cast<size_t>(p.max_record_size) + 2, 0);
-  a.overlay_buffer.assign(1640, 0);
-  a.form_buffer.assign((fields + 1) * 30 + 64 + fields * 60, 0);
-  a.file_ram.assign(static_cast<size_t>(sizes.file_ram_size), 0);
-  a.index_ram.assign(static_cast<size_t>(sizes.index_ram_size), 0);
-  session.file.drive_prefix = "C:";
-  session.file.file_name = "SALES";
-  session.file.form_name = "SALES";
-  session.file.index_name = "SALES";
-  build_file_paths(session);
+  size_buffers(session, sizes.file_ram_size, sizes.index_ram_size);
+  name_active_file(session, "SALES");
   rig_.terminal().on_wait = [this](const Screen& screen) {
     waits.push_back(screen);
     bottom_lines.push_back(trimmed(row_text(screen, 24)));

@@ -1,6 +1,6 @@
 #include "storage_rig.h"
 
-#include "storage/file_names.h"
+#include "harness/session_setup.h"
 
 namespace vorn::testing {
 
@@ -9,20 +9,8 @@ StorageRig::StorageRig(const std::string& keys, RigSizes sizes) : rig_(keys) {
   Params& p = session.params;
   p.max_fields = sizes.max_fields;
   p.max_record_size = sizes.max_record_size;
-  p.file_ram_size = sizes.file_ram_size;
-  p.index_ram_size = sizes.index_ram_size;
-  MemoryAreas& a = session.areas;
-  size_t fields = static_cast<size_t>(sizes.max_fields);
-  a.record_buffer.assign(static_cast<size_t>(sizes.max_record_size) + 2, 0);
-  a.overlay_buffer.assign(1640, 0);
-  a.form_buffer.assign((fields + 1) * 30 + 64 + fields * 60, 0);
-  a.file_ram.assign(static_cast<size_t>(sizes.file_ram_size), 0);
-  a.index_ram.assign(static_cast<size_t>(sizes.index_ram_size), 0);
-  session.file.drive_prefix = "C:";
-  session.file.file_name = "SALES";
-  session.file.form_name = "SALES";
-  session.file.index_name = "SALES";
-  build_file_paths(session);
+  size_buffers(session, sizes.file_ram_size, sizes.index_ram_size);
+  name_active_file(session, "SALES");
   rig_.terminal().on_wait = [this](const Screen& screen) { waits.push_back(screen); };
 }
 
