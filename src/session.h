@@ -8,25 +8,27 @@
 
 #include "console/console.h"
 #include "design/design_state.h"
-#include "design/form_state.h"
 #include "entry/entry_state.h"
-#include "frame/main_loop.h"
+#include "form/form_state.h"
 #include "frame/menu.h"
 #include "frame/params.h"
 #include "frame/startup.h"
 #include "index/index_state.h"
+#include "loop_state.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/terminal.h"
+#include "session_hooks.h"
 #include "storage/active_file.h"
 #include "storage/memory_areas.h"
 
 namespace vorn {
 
 struct Session {
-  explicit Session(Terminal& t) : terminal(t) {}
+  // Made with every layer's hooks installed (frame/session.cpp).
+  explicit Session(Terminal& t);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -47,6 +49,7 @@ struct Session {
   EntryState entry;
   DesignState design;
   MemoryAreas areas;
+  SessionHooks hooks;
 
   // The tasks of the main menu, by `current_task`; an empty entry is a task not built yet.
   std::array<TaskFn, 8> tasks{};

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "design/design_common.h"
-#include "design/form_page.h"
+#include "form/form_page.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/form_file.h"

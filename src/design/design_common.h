@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "frame/main_loop.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/coding.h"

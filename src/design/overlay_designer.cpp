@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "design/design_common.h"
-#include "design/form_page.h"
+#include "form/form_page.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/overlay.h"
@@ -182,37 +182,6 @@ int design_overlay(Session& s, int page) {
     return 0;
   }
   return 1;
-}
-
-void draw_overlay(Session& s, int page) {
-  ActiveFile& f = s.file;
-  if (page >= 1 && page <= MAX_OVERLAY_PAGE &&
-      f.overlay_state[static_cast<size_t>(page)] == OVERLAY_MISSING) {
-    f.current_overlay = 0;
-    return;
-  }
-  if (f.current_overlay != page && !load_overlay(s, page)) return;
-  if (!buffer_ready(s)) return;
-
-  ConsoleState& c = s.console;
-  int row = c.cursor_row, col = c.cursor_col;
-  uint8_t attr = c.current_attr;
-  normal_video(s);
-  for (int k = 0; k < OVERLAY_LINES; ++k) {
-    const uint8_t* line = &s.areas.overlay_buffer[static_cast<size_t>(k * OVERLAY_LINE_SIZE)];
-    set_cursor(s, OVERLAY_FIRST_ROW + k, 0);
-    // A line ends at its first zero byte, and never runs past the screen's last column.
-    for (int i = 0; i < OVERLAY_TEXT_WIDTH && line[i] != 0; ++i) {
-      if (line[i] == ' ') {
-        ++c.cursor_col;
-      } else {
-        put_char(s, line[i]);
-      }
-    }
-  }
-  c.current_attr = attr;
-  set_cursor(s, row, col);
-  f.overlay_shown = true;
 }
 
 void draw_overlay_box(Session& s, int col1, int row1, int col2, int row2) {

@@ -1,5 +1,5 @@
 // The screen overlay designer: fixed text and line boxes typed over the work area and stored as
-// the overlay of one form page, and the drawing of a stored overlay behind a form page.
+// the overlay of one form page. Drawing a stored overlay behind a page is the form page's.
 #pragma once
 
 namespace vorn {
@@ -10,11 +10,6 @@ struct Session;
 // new file, is saved as page 1). 1 when afterwards an overlay file for the page exists and is
 // loaded into the overlay buffer, else 0.
 int design_overlay(Session& s, int page);
-
-// Draws the page's overlay on the screen. Blanks are transparent: they only move the cursor, so
-// an overlay never covers what is already shown. Loads the overlay when the buffer holds
-// another page; a page known to have none draws nothing.
-void draw_overlay(Session& s, int page);
 
 // Asks for the style (0 erase, 1 single line, 2 double line) and draws the box between the two
 // corners on the screen and into the overlay buffer. Corners on one row give a horizontal line,

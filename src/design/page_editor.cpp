@@ -7,11 +7,11 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "console/picker.h"
 #include "design/define_field.h"
 #include "design/design_common.h"
-#include "design/form_page.h"
 #include "entry/field_editor.h"
-#include "frame/picker.h"
+#include "form/form_page.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/file_names.h"

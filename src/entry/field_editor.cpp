@@ -7,16 +7,16 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "design/form_page.h"
-#include "entry/recalc.h"
-#include "frame/main_loop.h"
+#include "form/find_field.h"
+#include "form/form_page.h"
+#include "form/recalc.h"
 #include "index/compare.h"
 #include "index/index_file.h"
 #include "index/index_update.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/form_file.h"
-#include "view/find_field.h"
 
 namespace vorn {
 

@@ -1,43 +1,13 @@
 // The main loop: one pass shows the menu, runs the chosen task and brings the record file,
-// index and header up to date afterwards.
+// index and header up to date afterwards. The loop's state, which tasks read, is in
+// loop_state.h.
 #pragma once
 
-#include <functional>
-#include <string>
+#include "loop_state.h"
 
 namespace vorn {
 
 struct Session;
-
-// The main-menu items as `current_task` numbers them.
-enum Task {
-  TASK_QUIT = 0,
-  TASK_CREATE = 1,
-  TASK_SELECT = 2,
-  TASK_ADD = 3,
-  TASK_VIEW = 4,
-  TASK_TRANSFER = 5,
-  TASK_REPORTS = 6,
-  TASK_MISC = 7,
-  TASK_END = 9,
-};
-
-struct LoopState {
-  int current_task = 0;
-  bool password_ok = false;
-  int index_update_mode = 1;
-  bool index_each_record = true;  // the index is updated record by record: mode 1
-  int file_update_mode = 20;
-  bool submenu_kept = false;
-  bool add_restart = false;  // the add task asks to run again without the menu
-  bool table_mode = false;   // a table-mode selection is held (the View/Edit "Clear *")
-  std::string report_kind;   // a report is held in memory (the Reports "Clear *")
-  int output_service = 6;
-  bool output_running = false;
-};
-
-// A task: takes the menu's character, returns 1 or 0.
-using TaskFn = std::function<int(Session&, int)>;
 
 void main_loop_pass(Session& s);
 int ask_password(Session& s);

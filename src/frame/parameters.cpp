@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "frame/picker.h"
+#include "console/picker.h"
 #include "frame/startup.h"
 #include "platform/keys.h"
 #include "session.h"

@@ -6,10 +6,10 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "console/picker.h"
 #include "frame/main_loop.h"
 #include "frame/menu.h"
 #include "frame/parameters.h"
-#include "frame/picker.h"
 #include "session.h"
 #include "storage/active_file.h"
 #include "storage/file_names.h"

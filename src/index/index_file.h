@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/record_file.h"
+
 namespace vorn {
 
 struct Session;
@@ -25,7 +27,6 @@ constexpr uint8_t NOT_CURRENT_MARK = '*';
 
 constexpr int MIN_BLOCK_ENTRIES = 10;
 constexpr int MAX_BLOCK_ENTRIES = 256;
-constexpr int MAX_RECORD_LIMIT = 32700;
 constexpr int NUMERIC_KEY_LENGTH = 4;  // a float, little-endian
 // Index RAM besides the header, root and window: the gap and the room the sizes keep free.
 constexpr int INDEX_RAM_OVERHEAD = 22;

@@ -6,8 +6,6 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "index/index_file.h"
-#include "index/index_hooks.h"
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/disk_error.h"
@@ -24,10 +22,10 @@ constexpr int FAULT_FIELDS = 2;
 constexpr int FAULT_RECORD_SIZE = 4;
 constexpr int FAULT_LAYOUT = 8;
 
-// The entries per block of the index in RAM; without index RAM, those of no index.
+// The entries per block of the index in RAM; without an index layer, those of no index.
+constexpr int kNoIndexBlockEntries = 10;
 int block_entries(const Session& s) {
-  if (s.areas.index_ram.size() < INDEX_HEADER_SIZE) return MIN_BLOCK_ENTRIES;
-  return index_block_entries(s);
+  return s.hooks.index_block_entries ? s.hooks.index_block_entries(s) : kNoIndexBlockEntries;
 }
 
 bool record_size_valid(int r) {
@@ -139,10 +137,10 @@ int load_active_file(Session& s) {
   if (!ok) {
     report_disk_error(s, 6, " 6.1 Bad screen load. ");
   } else {
-    if (!load_index(s)) {
+    if (s.hooks.load_index && !s.hooks.load_index(s)) {
       report_disk_error(s, 6, " 6.2 Bad index load. ");
       f.index_name.clear();
-      reset_index_header(s);
+      if (s.hooks.reset_index_header) s.hooks.reset_index_header(s);
     }
     ok = load_records(s, &refused);
   }

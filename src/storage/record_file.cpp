@@ -7,7 +7,6 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "index/index_hooks.h"
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/disk_error.h"
@@ -323,7 +322,7 @@ int delete_record(Session& s, int n, uint8_t* record, bool leave_index) {
     }
   }
   if (leave_index || f.index_name.empty()) return 0;
-  return index_delete(s, n, record);
+  return s.hooks.index_delete ? s.hooks.index_delete(s, n, record) : 0;
 }
 
 void check_record_count(Session& s) {
@@ -365,7 +364,7 @@ void check_record_count(Session& s) {
 
 int save_new_file(Session& s, int field_count) {
   if (!write_form_file(s, field_count)) return 0;
-  if (!write_empty_index(s)) return 0;
+  if (s.hooks.write_empty_index && !s.hooks.write_empty_index(s)) return 0;
   return write_file_header(s);
 }
 

@@ -14,6 +14,8 @@ struct Session;
 // of the deleted chain (0 ends it).
 constexpr uint16_t DELETED_FLAG = 0x8000;
 constexpr int MAX_RECORD_NUMBER = 0x7FFF;
+// The most records a file may hold, whatever the parameters say.
+constexpr int MAX_RECORD_LIMIT = 32700;
 
 // The header, record 0 of the record file.
 constexpr int HEADER_RECORD_SIZE = 0;    // u16: the length of every record

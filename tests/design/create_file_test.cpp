@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "design/form_state.h"
 #include "design/stored_bytes.h"
-#include "frame/main_loop.h"
+#include "form/form_state.h"
 #include "harness/harness.h"
+#include "loop_state.h"
 #include "session.h"
 
 namespace vorn {

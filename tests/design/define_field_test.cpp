@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "design/design_rig.h"
-#include "design/form_state.h"
-#include "frame/main_loop.h"
+#include "form/form_state.h"
+#include "loop_state.h"
 #include "storage/form_file.h"
 
 namespace vorn {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/main_loop.h"
 #include "frame/startup.h"
 #include "harness/harness.h"
+#include "loop_state.h"
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/file_names.h"

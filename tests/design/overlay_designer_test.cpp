@@ -11,6 +11,7 @@
 #include "design/create_file.h"
 #include "design/design_rig.h"
 #include "design/stored_bytes.h"
+#include "form/form_page.h"
 #include "storage/overlay.h"
 
 namespace vorn {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "design/design_rig.h"
-#include "design/form_page.h"
 #include "design/stored_bytes.h"
-#include "frame/main_loop.h"
+#include "form/form_page.h"
+#include "loop_state.h"
 #include "storage/form_file.h"
 
 namespace vorn {

@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "entry/form_fixture.h"
-#include "frame/main_loop.h"
 #include "index/index_hooks.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/active_file.h"

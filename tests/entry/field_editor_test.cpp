@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "entry/form_fixture.h"
-#include "frame/main_loop.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 

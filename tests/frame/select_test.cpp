@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "console/picker.h"
 #include "frame/main_loop.h"
-#include "frame/picker.h"
 #include "frame/started_rig.h"
 #include "frame/startup.h"
 #include "frame/stored_files.h"

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <random>
 
-#include "index/create_index.h"
+#include "design/create_index.h"
 #include "index/index_check.h"
 #include "index/index_file.h"
 #include "index/index_hooks.h"

@@ -1,4 +1,4 @@
-#include "frame/picker.h"
+#include "console/picker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,6 @@
 #include "console/dialogue.h"
 #include "platform/keys.h"
 #include "session.h"
-#include "storage/file_names.h"
 
 namespace vorn {
 
@@ -157,7 +156,7 @@ int choose_path(Session& s, std::string& drive, std::string& path, int mode) {
       press_space(s);
     }
   } else if (mode == 2 && changed) {
-    clear_active_file(s);
+    if (s.hooks.clear_active_file) s.hooks.clear_active_file(s);
   }
   clear_bottom_line(s);
   clear_top_line(s);

@@ -1,9 +1,9 @@
 // Recalculation of a record's calculated fields over the active form.
-#include "entry/recalc.h"
+#include "form/recalc.h"
 
 #include <cstring>
 
-#include "design/form_page.h"
+#include "form/form_page.h"
 #include "session.h"
 #include "storage/form_file.h"
 

@@ -1,4 +1,4 @@
-#include "view/find_field.h"
+#include "form/find_field.h"
 
 #include "console/dialogue.h"
 #include "session.h"

@@ -1,6 +1,6 @@
 // The file picker: the drive/path dialogue, the file list, the highlight over it and the typed
 // name, driven through key scripts on a bare session.
-#include "frame/picker.h"
+#include "console/picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Drawing form pages, the field list, the designer cursor and the Esc confirmation.
-#include "design/form_page.h"
+#include "form/form_page.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,12 +7,12 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "design/overlay_designer.h"
-#include "entry/recalc.h"
-#include "frame/main_loop.h"
+#include "form/recalc.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/form_file.h"
+#include "storage/overlay.h"
 
 namespace vorn {
 
@@ -98,6 +98,37 @@ void put_data_char(Session& s, int code) {
     if (c.cursor_row < FORM_LAST_ROW) ++c.cursor_row;
     c.cursor_col = 0;
   }
+}
+
+void draw_overlay(Session& s, int page) {
+  ActiveFile& f = s.file;
+  if (page >= 1 && page <= MAX_OVERLAY_PAGE &&
+      f.overlay_state[static_cast<size_t>(page)] == OVERLAY_MISSING) {
+    f.current_overlay = 0;
+    return;
+  }
+  if (f.current_overlay != page && !load_overlay(s, page)) return;
+  if (static_cast<long>(s.areas.overlay_buffer.size()) < OVERLAY_SIZE) return;
+
+  ConsoleState& c = s.console;
+  int row = c.cursor_row, col = c.cursor_col;
+  uint8_t attr = c.current_attr;
+  normal_video(s);
+  for (int k = 0; k < OVERLAY_LINES; ++k) {
+    const uint8_t* line = &s.areas.overlay_buffer[static_cast<size_t>(k * OVERLAY_LINE_SIZE)];
+    set_cursor(s, OVERLAY_FIRST_ROW + k, 0);
+    // A line ends at its first zero byte, and never runs past the screen's last column.
+    for (int i = 0; i < OVERLAY_TEXT_WIDTH && line[i] != 0; ++i) {
+      if (line[i] == ' ') {
+        ++c.cursor_col;
+      } else {
+        put_char(s, line[i]);
+      }
+    }
+  }
+  c.current_attr = attr;
+  set_cursor(s, row, col);
+  f.overlay_shown = true;
 }
 
 int show_page(Session& s, bool with_record, const uint8_t* record) {

@@ -1,6 +1,6 @@
 // The formula evaluator and the recalculation of stored calculated fields, over records laid
 // out byte by byte in the test.
-#include "entry/formula.h"
+#include "form/formula.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The form page display, the field list, the designer cursor and the Esc confirmation, over
 // forms laid out byte by byte.
-#include "design/form_page.h"
+#include "form/form_page.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "entry/form_fixture.h"
-#include "frame/main_loop.h"
+#include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 

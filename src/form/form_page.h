@@ -17,6 +17,11 @@ struct Session;
 // Returns the number of the page's first field, 0 when the page has none.
 int show_page(Session& s, bool with_record, const uint8_t* record);
 
+// Draws the page's overlay on the screen. Blanks are transparent: they only move the cursor, so
+// an overlay never covers what is already shown. Loads the overlay when the buffer holds
+// another page; a page known to have none draws nothing.
+void draw_overlay(Session& s, int page);
+
 // Lists the fields in three columns of 19 ("%3d. %-14s %4d"), 57 to a screen, asking before the
 // next screen. Returns the number of the entry that ends the table after a complete list, or
 // the number of the last field listed when the user declined the next screen.

@@ -1,4 +1,4 @@
-#include "index/create_index.h"
+#include "design/create_index.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,9 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "design/form_page.h"
-#include "frame/picker.h"
+#include "console/picker.h"
+#include "form/find_field.h"
+#include "form/form_page.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
 #include "platform/keys.h"
@@ -18,7 +19,6 @@
 #include "storage/disk_error.h"
 #include "storage/file_names.h"
 #include "storage/form_file.h"
-#include "view/find_field.h"
 
 namespace vorn {
 

@@ -1,5 +1,5 @@
 // The field lookup every "which field" prompt uses.
-#include "view/find_field.h"
+#include "form/find_field.h"
 
 #include <gtest/gtest.h>
 

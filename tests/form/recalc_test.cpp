@@ -1,5 +1,5 @@
 // The recalculation of a record's calculated fields over the active form.
-#include "entry/recalc.h"
+#include "form/recalc.h"
 
 #include <gtest/gtest.h>
 

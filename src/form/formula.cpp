@@ -1,6 +1,6 @@
 // Formula evaluation for calculated fields and report columns, and the recalculation of a
 // record's stored calculated fields.
-#include "entry/formula.h"
+#include "form/formula.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/formula.h"
+#include "form/formula.h"
 
 namespace vorn {
 

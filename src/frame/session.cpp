@@ -1,0 +1,34 @@
+// A session is made with the hooks through which the lower layers reach the upper ones, so that
+// every session, the program's and each test's, behaves alike.
+#include "session.h"
+
+#include "index/index_file.h"
+#include "index/index_hooks.h"
+#include "storage/file_names.h"
+
+namespace vorn {
+
+namespace {
+
+void install_hooks(Session& s) {
+  SessionHooks& h = s.hooks;
+  h.load_index = [](Session& s) { return load_index(s); };
+  h.reset_index_header = [](Session& s) { reset_index_header(s); };
+  h.index_block_entries = [](const Session& s) {
+    return s.areas.index_ram.size() < INDEX_HEADER_SIZE ? MIN_BLOCK_ENTRIES
+                                                        : index_block_entries(s);
+  };
+  h.index_delete = [](Session& s, int n, const uint8_t* record) {
+    return index_delete(s, n, record);
+  };
+  h.write_empty_index = [](Session& s) { return write_empty_index(s); };
+  h.clear_active_file = [](Session& s) { clear_active_file(s); };
+}
+
+}  // namespace
+
+Session::Session(Terminal& t) : terminal(t) {
+  install_hooks(*this);
+}
+
+}  // namespace vorn

@@ -1,0 +1,36 @@
+// The calls a lower layer makes into an upper one. Each folder includes and calls only the
+// folders below it; where a lower layer must reach further up (the record file telling the
+// index that a record was deleted, the active file loading its index, the record selection
+// handing a record to a transfer or a report), the upper layer's routine is installed here when
+// the session is made, and the lower layer calls it through the hook. A hook left empty does
+// nothing: the lower layer then behaves as if the upper layer had nothing to add.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace vorn {
+
+struct Session;
+
+struct SessionHooks {
+  // The index, for the storage layer.
+  std::function<int(Session&)> load_index;                         // 1 or 0
+  std::function<void(Session&)> reset_index_header;                // the header of "no index"
+  std::function<int(const Session&)> index_block_entries;          // n of the index in RAM
+  std::function<int(Session&, int, const uint8_t*)> index_delete;  // 1 when the key went
+  std::function<int(Session&)> write_empty_index;                  // 1 or 0
+
+  // The active file, for the console's path dialogue (a new path drops the active file).
+  std::function<void(Session&)> clear_active_file;
+
+  // The record-output hook: record selection hands each found record to a transfer or a
+  // report (record number, record, position from 1); 0 stops the selection.
+  std::function<int(Session&, int, uint8_t*, int)> export_record;
+  // A running report prints its totals when a search that found records ends.
+  std::function<void(Session&)> print_totals;
+  // A transfer that is not running hands each record on to the report printing.
+  std::function<int(Session&, int, uint8_t*, int)> print_line_record;
+};
+
+}  // namespace vorn
