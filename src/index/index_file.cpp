@@ -156,13 +156,17 @@ int KeyOrder::operator()(const uint8_t* a, const uint8_t* b) const {
     if (x > y) return 1;
     return 0;
   }
-  for (int i = 0; i < length; ++i) {
-    int x = a[i] > 0x60 ? (a[i] & 0x5F) : a[i];
-    int y = b[i] > 0x60 ? (b[i] & 0x5F) : b[i];
+  int i = 0, j = 0;
+  while (i < length && a[i] == ' ') ++i;
+  while (j < length && b[j] == ' ') ++j;
+  for (;; ++i, ++j) {
+    int x = i < length ? a[i] : 0;
+    int y = j < length ? b[j] : 0;
+    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
+    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
     if (x != y) return x - y;
     if (x == 0) return 0;
   }
-  return 0;
 }
 
 KeyOrder key_order(const Session& s) {

@@ -71,9 +71,10 @@ struct KeyField {
 };
 bool key_field_of(const Session& s, KeyField* out);
 
-// The sort order of index keys. Numeric keys compare as numbers; text keys byte by byte as
-// unsigned bytes, where a byte above 0x60 counts as its value AND 0x5F, up to a pair of equal
-// zero bytes or the end of the key.
+// The sort order of index keys: the order in which the search walk's comparison (compare_value)
+// sees them, so that a walk finds every key a sequential scan would. Numeric keys compare as
+// numbers; text keys after their leading blanks, byte by byte as unsigned bytes with a-z
+// counted as A-Z, a zero byte or the end of the key counting as the end of the text.
 struct KeyOrder {
   int length = 0;
   bool numeric = false;

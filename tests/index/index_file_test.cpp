@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 
+#include "index/compare.h"
 #include "index/index_build.h"
 #include "index/index_check.h"
 #include "index/index_hooks.h"
@@ -39,6 +42,59 @@ TEST(IndexFormat, BuiltTextIndexIsStoredByteForByte) {
   std::string expected = ndx_header("SALES", 1, 4, 10, 1, 3) + ndx_block({{"BOB", 1}}, 4, 10) +
                          ndx_block({{" ", 3}, {"al", 2}, {"BOB", 1}}, 4, 10);
   EXPECT_EQ(rig.dir().read("SALES.NDX"), expected);
+}
+
+// The keys of a text index are ordered as the search walk's comparison sees them, so that a
+// walk positioned by compare_value never passes over a key it should find.
+TEST(KeyOrderTest, TextKeysSortAsTheComparisonSeesThem) {
+  KeyOrder order;
+  order.length = 4;
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {" ZED", "ABC", 1},  // leading blanks are passed over
+      {"abc", "ABC", 0},   // a-z count as A-Z
+      {"{", "[", 1},       // every other byte by its value
+      {"\xC0", "A", 1},    // bytes above 127 too
+      {"AB", "ABC", -1},   // the end of a text comes first
+      {"AB  ", "AB", 1},   // trailing blanks are text
+      {"   ", "", 0},      // an all-blank key is the empty text
+  };
+  for (const Case& c : cases) {
+    uint8_t a[4] = {}, b[4] = {};
+    std::string x = c.a, y = c.b;
+    std::memcpy(a, x.data(), std::min<size_t>(x.size(), 4));
+    std::memcpy(b, y.data(), std::min<size_t>(y.size(), 4));
+    int r = order(a, b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+}
+
+TEST(KeyOrderTest, AgreesWithCompareValueOnRandomKeys) {
+  std::mt19937 rng(7);
+  const std::string alphabet = " aAbBzZ[{~\x80\xE9";
+  KeyOrder order;
+  order.length = 5;
+  for (int round = 0; round < 20000; ++round) {
+    uint8_t a[5] = {}, b[5] = {};
+    for (uint8_t* k : {a, b}) {
+      int len = static_cast<int>(rng() % 6);
+      for (int i = 0; i < len; ++i) k[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+    }
+    int r = order(a, b);
+    if (compare_value(a, b, MODE_LESS, 5, 'A', false)) {
+      EXPECT_LT(r, 0);
+    }
+    if (compare_value(a, b, MODE_GREATER, 5, 'A', false)) {
+      EXPECT_GT(r, 0);
+    }
+    if (r == 0) {
+      EXPECT_TRUE(compare_value(a, b, MODE_EQUAL, 5, 'A', false));
+    }
+  }
 }
 
 TEST(IndexFormat, NumericKeysAreLittleEndianFloats) {
