@@ -20,9 +20,12 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/terminal.h"
+#include "reports/report_state.h"
 #include "session_hooks.h"
 #include "storage/active_file.h"
 #include "storage/memory_areas.h"
+#include "transfer/transfer_state.h"
+#include "view/view_state.h"
 
 namespace vorn {
 
@@ -48,6 +51,9 @@ struct Session {
   FormState form;
   EntryState entry;
   DesignState design;
+  ViewState view;
+  TransferState transfer;
+  ReportState reports;
   MemoryAreas areas;
   SessionHooks hooks;
 

@@ -9,12 +9,16 @@
 #include "design/page_editor.h"
 #include "entry/add_records.h"
 #include "frame/menu.h"
+#include "frame/misc.h"
 #include "frame/select.h"
 #include "index/index_hooks.h"
 #include "platform/keys.h"
+#include "reports/reports_menu.h"
 #include "session.h"
 #include "storage/active_file.h"
 #include "storage/record_file.h"
+#include "transfer/transfer_menu.h"
+#include "view/view_menu.h"
 
 namespace vorn {
 
@@ -28,6 +32,8 @@ void reset_task_state(Session& s) {
   s.loop.report_kind.clear();
   s.loop.output_service = 6;
   s.loop.output_running = false;
+  s.view.new_pass();
+  s.reports.new_pass();
   s.file.read_backwards = false;
   s.file.overlay_shown = false;
   s.file.index_dirty = false;
@@ -64,9 +70,14 @@ int run_task(Session& s, int task, int choice) {
       return select_task(s, choice);
     case TASK_ADD:
       return add_task(s, choice);
+    case TASK_VIEW:
+      return view_edit_menu(s, choice);
+    case TASK_TRANSFER:
+      return transfer_menu(s, choice);
+    case TASK_REPORTS:
+      return reports_menu(s, choice);
     case TASK_MISC:
-      // Of the utilities only the form editor is built so far.
-      return choice == '4' ? modify_form(s) : 0;
+      return misc_task(s, choice);
     default:
       return 0;
   }

@@ -4,7 +4,9 @@
 
 #include "index/index_file.h"
 #include "index/index_hooks.h"
+#include "reports/line_print.h"
 #include "storage/file_names.h"
+#include "transfer/export.h"
 
 namespace vorn {
 
@@ -23,6 +25,13 @@ void install_hooks(Session& s) {
   };
   h.write_empty_index = [](Session& s) { return write_empty_index(s); };
   h.clear_active_file = [](Session& s) { clear_active_file(s); };
+  h.export_record = [](Session& s, int n, uint8_t* record, int position) {
+    return export_record(s, n, record, position);
+  };
+  h.print_totals = [](Session& s) { print_totals(s); };
+  h.print_line_record = [](Session& s, int n, uint8_t* record, int position) {
+    return print_line_record(s, n, record, position);
+  };
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "reports/reports_menu.h"
+
+#include "session.h"
+
+namespace vorn {
+
+int reports_menu(Session&, int) {
+  return 0;
+}
+
+}  // namespace vorn
