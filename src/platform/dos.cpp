@@ -165,6 +165,7 @@ long write_all(int fd, const char* p, long n, int* err) {
 }  // namespace
 
 Dos::~Dos() {
+  for (const Replacement& r : replacements_) ::unlink(r.temp_host.c_str());
   for (int fd : fds_) {
     if (fd >= 0) ::close(fd);
   }
@@ -387,6 +388,11 @@ long Dos::seek(int handle, long offset, int whence) {
 bool Dos::close(int handle) {
   int fd = fd_of(handle);
   if (fd < 0) return false;
+  if (replacement(handle) != nullptr) {
+    // Closed without a commit: the old file stays.
+    abandon_replacement(handle);
+    return true;
+  }
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
   if (::close(fd) != 0 && errno != EINTR) {
     disk_error(errno);
@@ -402,6 +408,10 @@ bool Dos::rename(const std::string& from, const std::string& to) {
   if (src->host == dst->host) return true;
   if (entry_exists(dst->host)) return false;
   if (read_only_fault()) return false;
+  if (faults.fail_renames) {
+    disk_error(EIO);
+    return false;
+  }
   // Never replace a file that appeared in the meantime.
   if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(), RENAME_NOREPLACE) ==
       0) {
@@ -425,6 +435,140 @@ bool Dos::remove(const std::string& dos_path) {
     return false;
   }
   return true;
+}
+
+bool Dos::sync(int handle) {
+  int fd = fd_of(handle);
+  if (fd < 0) return false;
+  if (faults.fail_syncs) {
+    disk_error(EIO);
+    return false;
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    disk_error(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::sync_parent(const std::string& host) {
+  size_t slash = host.rfind('/');
+  std::string dir = slash == 0 ? "/" : host.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot flush a directory; the rename is then as durable as they allow.
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  ::close(fd);
+  return ok;
+}
+
+bool Dos::replace(const std::string& from, const std::string& to) {
+  std::optional<Resolved> src = resolve(from, false);
+  std::optional<Resolved> dst = resolve(to, true);
+  if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
+  if (src->host == dst->host) return true;
+  if (is_directory(dst->host)) return false;
+  if (read_only_fault()) return false;
+  if (faults.fail_renames) {
+    disk_error(EIO);
+    return false;
+  }
+  if (::rename(src->host.c_str(), dst->host.c_str()) != 0) {
+    disk_error(errno);
+    return false;
+  }
+  sync_parent(dst->host);
+  return true;
+}
+
+bool Dos::link(const std::string& from, const std::string& to) {
+  std::optional<Resolved> src = resolve(from, false);
+  std::optional<Resolved> dst = resolve(to, true);
+  if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
+  if (entry_exists(dst->host)) return false;
+  if (read_only_fault()) return false;
+  if (::link(src->host.c_str(), dst->host.c_str()) != 0) {
+    // A file system without links is no disk error: the caller copies instead.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+      disk_error(errno);
+    }
+    return false;
+  }
+  sync_parent(dst->host);
+  return true;
+}
+
+Dos::Replacement* Dos::replacement(int handle) {
+  for (Replacement& r : replacements_) {
+    if (r.handle == handle) return &r;
+  }
+  return nullptr;
+}
+
+int Dos::create_replacement(const std::string& dos_path) {
+  std::optional<std::string> host = host_path(dos_path, true);
+  if (!host || is_directory(*host)) return -1;
+  if (read_only_fault()) return -1;
+  size_t slash = host->rfind('/');
+  std::string dir = host->substr(0, slash + 1);
+  // A leading dot makes the name no DOS name, so no listing ever shows a half-written file.
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".vorn-%ld-%u.tmp", static_cast<long>(::getpid()), ++serial);
+    std::string temp = dir + name;
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      disk_error(errno);
+      return -1;
+    }
+    int handle = add_handle(fd);
+    replacements_.push_back(Replacement{handle, temp, *host});
+    return handle;
+  }
+  return -1;
+}
+
+bool Dos::commit_replacement(int handle) {
+  Replacement* r = replacement(handle);
+  if (r == nullptr) return false;
+  Replacement rep = *r;
+  bool ok = sync(handle);
+  int fd = fd_of(handle);
+  fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
+  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
+  if (::close(fd) != 0 && errno != EINTR) {
+    disk_error(errno);
+    ok = false;
+  }
+  if (ok && faults.fail_renames) {
+    disk_error(EIO);
+    ok = false;
+  }
+  if (ok && ::rename(rep.temp_host.c_str(), rep.final_host.c_str()) != 0) {
+    disk_error(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(rep.temp_host.c_str());
+    return false;
+  }
+  sync_parent(rep.final_host);
+  return true;
+}
+
+void Dos::abandon_replacement(int handle) {
+  Replacement* r = replacement(handle);
+  if (r == nullptr) return;
+  std::string temp = r->temp_host;
+  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
+  int fd = fd_of(handle);
+  if (fd >= 0) {
+    fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
+    ::close(fd);
+  }
+  ::unlink(temp.c_str());
 }
 
 bool Dos::exists(const std::string& dos_path) const {

@@ -13,11 +13,13 @@ namespace vorn {
 
 // For tests: make the machine misbehave on purpose.
 struct FaultPlan {
-  long write_budget = -1;    // bytes that may still be written, then short writes; -1: no limit
-  bool fail_reads = false;   // reads fail as an I/O error (critical error, then the call fails)
-  bool fail_writes = false;  // writes fail as an I/O error
-  bool read_only = false;    // create, open for writing, write, rename, delete fail as on a
-                             // read-only file system (critical error "disk")
+  long write_budget = -1;     // bytes that may still be written, then short writes; -1: no limit
+  bool fail_reads = false;    // reads fail as an I/O error (critical error, then the call fails)
+  bool fail_writes = false;   // writes fail as an I/O error
+  bool read_only = false;     // create, open for writing, write, rename, delete fail as on a
+                              // read-only file system (critical error "disk")
+  bool fail_syncs = false;    // flushing a file to the disk fails as an I/O error
+  bool fail_renames = false;  // renames (a replacement's too) fail as an I/O error
 };
 
 class Dos {
@@ -64,6 +66,23 @@ class Dos {
   bool remove(const std::string& dos_path);
   bool exists(const std::string& dos_path) const;  // a file or directory of that name
 
+  // Durability, beyond what DOS offered. sync flushes a file's bytes to the disk (fsync).
+  bool sync(int handle);
+  // Renames `from` over `to` in one step, replacing a file of that name (same drive), and
+  // flushes the directory, so that after a crash `to` names either the old or the new file.
+  bool replace(const std::string& from, const std::string& to);
+  // A second name for a file (a hard link); fails when `to` exists or the drive cannot link.
+  bool link(const std::string& from, const std::string& to);
+
+  // Whole-file rewrites: the new contents go to a hidden temporary file beside `dos_path`
+  // (never listed by find_files), and commit_replacement flushes it and renames it over
+  // `dos_path`; a failure at any step, or abandon_replacement, removes the temporary file and
+  // leaves `dos_path` as it was. The handle is an ordinary one until it is committed or
+  // abandoned; closing it otherwise abandons it.
+  int create_replacement(const std::string& dos_path);
+  bool commit_replacement(int handle);
+  void abandon_replacement(int handle);
+
   // Directory search: the names (as stored on the host) of the regular files that are valid
   // DOS 8.3 names and match the pattern's last part ('?' and '*' as DOS reads them, without
   // regard to case), in ascending order.
@@ -88,9 +107,44 @@ class Dos {
   // The fault plan's read-only rule: true (after the critical error) when it applies.
   bool read_only_fault();
 
+  struct Replacement {
+    int handle;
+    std::string temp_host;
+    std::string final_host;
+  };
+  // Flushes the directory a host file lies in, so that a rename in it is on the disk.
+  bool sync_parent(const std::string& host);
+  Replacement* replacement(int handle);
+
   std::array<Drive, 26> drives_{};
+  std::vector<Replacement> replacements_;
   int current_ = 2;       // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
+};
+
+// A whole-file rewrite in progress: abandoned (the old file left alone) unless committed.
+class DosReplacement {
+ public:
+  DosReplacement(Dos& dos, const std::string& dos_path)
+      : dos_(&dos), handle_(dos.create_replacement(dos_path)) {}
+  ~DosReplacement() {
+    if (handle_ >= 0) dos_->abandon_replacement(handle_);
+  }
+  DosReplacement(const DosReplacement&) = delete;
+  DosReplacement& operator=(const DosReplacement&) = delete;
+
+  int get() const { return handle_; }
+  bool ok() const { return handle_ >= 0; }
+  // Flushes the new file and puts it in place of the old; false (old file kept) on failure.
+  bool commit() {
+    int h = handle_;
+    handle_ = -1;
+    return h >= 0 && dos_->commit_replacement(h);
+  }
+
+ private:
+  Dos* dos_;
+  int handle_;
 };
 
 // Owns a DOS handle: closes it on destruction.

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,6 +296,89 @@ TEST_F(DosTest, RenameAndRemove) {
   EXPECT_FALSE(dos.remove("DIR.FIL"));
   EXPECT_TRUE(fs::is_directory(root + "/DIR.FIL"));
   EXPECT_TRUE(critical.empty());
+}
+
+// The files in a host directory, hidden ones included.
+std::vector<std::string> host_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DosTest, AReplacementTakesTheOldNameOnlyWhenCommitted) {
+  std::vector<std::string> before = host_names(root);
+  int h = dos.create_replacement("sales.fil");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.write(h, "new", 3), 3);
+  // While it is written the old file is untouched and the new one is listed nowhere.
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL");
+  for (const std::string& name : dos.find_files("*.*")) EXPECT_NE(name[0], '.');
+  EXPECT_TRUE(dos.commit_replacement(h));
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "new");
+  EXPECT_EQ(host_names(root), before);
+
+  // A new name is made in upper case, as create makes it.
+  DosReplacement fresh(dos, "fresh.tbl");
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(dos.write(fresh.get(), "x", 1), 1);
+  EXPECT_TRUE(fresh.commit());
+  EXPECT_EQ(read_host(root + "/FRESH.TBL"), "x");
+  EXPECT_TRUE(critical.empty());
+}
+
+TEST_F(DosTest, AFailedOrAbandonedReplacementLeavesTheOldFile) {
+  std::vector<std::string> before = host_names(root);
+  struct Case {
+    const char* name;
+    void (*fault)(FaultPlan&);
+    bool commit;
+  };
+  const Case cases[] = {
+      {"abandoned", [](FaultPlan&) {}, false},
+      {"flush fails", [](FaultPlan& f) { f.fail_syncs = true; }, true},
+      {"rename fails", [](FaultPlan& f) { f.fail_renames = true; }, true},
+  };
+  for (const Case& c : cases) {
+    {
+      DosReplacement r(dos, "SALES.FIL");
+      ASSERT_TRUE(r.ok()) << c.name;
+      EXPECT_EQ(dos.write(r.get(), "half", 4), 4);
+      c.fault(dos.faults);
+      if (c.commit) {
+        EXPECT_FALSE(r.commit()) << c.name;
+      }
+    }
+    dos.faults = FaultPlan{};
+    EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL") << c.name;
+    EXPECT_EQ(host_names(root), before) << c.name;
+  }
+  // Closing the handle without a commit abandons it too.
+  int h = dos.create_replacement("SALES.FIL");
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_EQ(host_names(root), before);
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "SALES.FIL");
+}
+
+TEST_F(DosTest, ReplaceAndLinkKeepANameForTheFileAtEveryStep) {
+  ASSERT_TRUE(dos.link("SALES.FIL", "SALES.BAK"));
+  EXPECT_EQ(read_host(root + "/SALES.BAK"), "SALES.FIL");
+  EXPECT_FALSE(dos.link("b.fil", "SALES.BAK"));  // an existing name is never replaced
+  write_host(root + "/SALES.PAC", "packed");
+  ASSERT_TRUE(dos.replace("SALES.PAC", "SALES.FIL"));
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "packed");
+  EXPECT_EQ(read_host(root + "/SALES.BAK"), "SALES.FIL");
+  EXPECT_FALSE(fs::exists(root + "/SALES.PAC"));
+  EXPECT_FALSE(dos.replace("MISSING.FIL", "SALES.FIL"));
+  EXPECT_FALSE(dos.replace("SALES.FIL", "DIR.FIL"));  // never over a directory
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "packed");
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(dos.sync(h));
+  dos.faults.fail_syncs = true;
+  EXPECT_FALSE(dos.sync(h));
+  dos.close(h);
 }
 
 TEST_F(DosTest, FaultPlanShortWrite) {
