@@ -3,7 +3,7 @@
 # (0 none, 1 each record, 20 in batches of twenty): the median of five runs each, so that the
 # cost of keeping the index current shows.
 set -e
-vorn="$1"
+vorn="$1/vorn"
 runs=5
 count=1000
 here=$(cd "$(dirname "$0")" && pwd)

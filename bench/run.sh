@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every benchmark of the bench build and the scripted ones, each printing its own table.
+# Runs every benchmark of the bench build (bench_* programs), then every scripted benchmark
+# (bench/*.sh, each given the bench build directory), each printing its own table.
 set -e
 dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,5 +9,8 @@ for b in "$dir"/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
-echo "== add_records (1,000 records typed through a key script)"
-sh "$here/add_records.sh" "$dir/vorn"
+for s in "$here"/*.sh; do
+  [ "$(basename "$s")" = run.sh ] && continue
+  echo "== $(basename "$s" .sh)"
+  sh "$s" "$dir"
+done
