@@ -130,6 +130,21 @@ TEST(PackFile, IntoAnotherDirectoryReplacesTheFileThereAndKeepsTheOld) {
   EXPECT_EQ(rig.s().dos.current_dir('C'), "\\");
 }
 
+TEST(PackFile, OntoAnotherDrive) {
+  PackRig rig("D:\\OUT<Ret><Ret> ");
+  rig.write(ten_records());
+  fs::create_directories(rig.dir().path() + "/d/OUT");
+  ASSERT_TRUE(rig.s().dos.mount('D', rig.dir().path() + "/d"));
+  rig.load();
+  EXPECT_EQ(pack_file(rig.s()), 1);
+  EXPECT_EQ(rig.read("d/OUT/SALES.FIL"), rig.new_fil);
+  EXPECT_FALSE(rig.exists("d/OUT/SALES.PAC"));
+  EXPECT_EQ(rig.read("SALES.FIL"), rig.old_fil);
+  EXPECT_EQ(rig.read("SALES.BAK"), rig.old_fil);
+  EXPECT_TRUE(rig.shown(24, "7 records in D:\\OUT\\SALES.FIL (3 discarded). "));
+  EXPECT_EQ(rig.s().dos.current_dir('D'), "\\");
+}
+
 TEST(PackFile, HeaderBytesAndPasswordAreCarriedOver) {
   PackRig rig("<Ret><Ret> ");
   std::vector<PackRecord> records = ten_records();
