@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "design/page_editor.h"
+#include "frame/messages.h"
 #include "frame/pack.h"
 #include "index/index_file.h"
 #include "platform/command.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kRamUsageRow = 22;
 constexpr int kCommandLength = 48;
-
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
 
 // The host directory DOS would run a command in: the current directory of the current drive.
 std::string command_directory(const Session& s) {
@@ -101,21 +97,21 @@ std::string autoload_path(const Session& s) {
 
 void set_autoload(Session& s) {
   const std::string path = autoload_path(s);
-  top_message(s, "Set <" + s.file.file_name + "> as autoload file (Y/N)? <Y>");
+  show_top_message(s, "Set <" + s.file.file_name + "> as autoload file (Y/N)? <Y>");
   int answer = ask_yes_no(s);
   if (answer == 'Y' || answer == KEY_RET) {
     if (!write_autoload_file(s, path)) {
-      top_message(s, "Error creating <file.def>. ");
+      show_top_message(s, "Error creating <file.def>. ");
       press_space(s);
     }
     return;
   }
   if (!s.dos.exists(path)) return;
-  top_message(s, "Delete existing autoload file (Y/N)? <N>");
+  show_top_message(s, "Delete existing autoload file (Y/N)? <N>");
   if (ask_yes_no(s) != 'Y') return;
   if (!s.dos.remove(path)) {
     // Saying nothing would leave the user believing it gone, and it would load next time.
-    top_message(s, "Error deleting <file.def>. ");
+    show_top_message(s, "Error deleting <file.def>. ");
     press_space(s);
   }
 }
