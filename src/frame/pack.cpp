@@ -147,8 +147,16 @@ int copy_live_records(Session& s, int handle, int batch, int* kept) {
   const uint8_t* header = read_record(s, 0, false);
   if (header == nullptr) return 0;
   std::vector<uint8_t> new_header(header, header + r);
-  std::memcpy(buffer, header, static_cast<size_t>(r));
-  int in_buffer = 1;
+  int in_buffer = 0;
+  // The header counts in the first batch; a full buffer is written at once, so that it never
+  // holds more than `batch` records (a batch of one holds the header alone).
+  auto append = [&](const uint8_t* record) {
+    std::memcpy(buffer + in_buffer * r, record, static_cast<size_t>(r));
+    if (++in_buffer < batch) return true;
+    in_buffer = 0;
+    return write_packed(s, handle, buffer, batch * r);
+  };
+  if (!append(header)) return 0;
   *kept = 0;
   for (int n = 1; n <= f.record_count; ++n) {
     const uint8_t* record = read_record(s, n, false);
@@ -160,13 +168,8 @@ int copy_live_records(Session& s, int handle, int batch, int* kept) {
       return 0;
     }
     if (get_u16(record) != 0) continue;
-    std::memcpy(buffer + in_buffer * r, record, static_cast<size_t>(r));
-    ++in_buffer;
     ++*kept;
-    if (in_buffer == batch) {
-      if (!write_packed(s, handle, buffer, in_buffer * r)) return 0;
-      in_buffer = 0;
-    }
+    if (!append(record)) return 0;
   }
   if (in_buffer > 0 && !write_packed(s, handle, buffer, in_buffer * r)) return 0;
 

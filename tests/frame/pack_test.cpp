@@ -40,6 +40,10 @@ struct RigSizes {
 struct PackRig {
   explicit PackRig(const std::string& keys, RigSizes sizes = {}) : rig(keys) {
     testing::size_buffers(rig.s(), sizes.file_ram, sizes.index_ram);
+    // Buffers of exactly their size, so that a write past the end is caught.
+    for (std::vector<uint8_t>* ram : {&rig.s().areas.file_ram, &rig.s().areas.index_ram}) {
+      *ram = std::vector<uint8_t>(ram->size());
+    }
     rig.rig.terminal().on_wait = [this](const Screen& screen) {
       rig.waits.push_back(screen);
       if (at_wait) at_wait(rig.s(), screen);
@@ -180,14 +184,17 @@ TEST(PackFile, BatchSizeFromTheIndexRam) {
   }
 }
 
-TEST(PackFile, RecordsOf500BytesPackTwoAtATimeIn1520BytesOfIndexRam) {
-  PackRig rig("<Ret><Ret> ", {20000, 1520});
-  std::vector<PackRecord> records = numbered_records(9, 2);
-  rig.write(records, 500, false);
-  rig.load();
-  ASSERT_EQ(pack_batch_records(rig.s()), 2);
-  EXPECT_EQ(pack_file(rig.s()), 1);
-  EXPECT_EQ(rig.read("SALES.FIL"), rig.new_fil);
+TEST(PackFile, RecordsOf500BytesPackTwoAtATimeIn1520BytesOfIndexRamAndOneAtATimeIn1519) {
+  for (int index_ram : {1520, 1519}) {
+    SCOPED_TRACE(index_ram);
+    PackRig rig("<Ret><Ret> ", {20000, index_ram});
+    std::vector<PackRecord> records = numbered_records(9, 2);
+    rig.write(records, 500, false);
+    rig.load();
+    ASSERT_EQ(pack_batch_records(rig.s()), index_ram == 1520 ? 2 : 1);
+    EXPECT_EQ(pack_file(rig.s()), 1);
+    EXPECT_EQ(rig.read("SALES.FIL"), rig.new_fil);
+  }
 }
 
 // Nothing done: the files as they were, no packed file, the file still active.
