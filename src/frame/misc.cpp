@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "console/console.h"
 #include "console/dialogue.h"
@@ -26,6 +27,13 @@ std::string command_directory(const Session& s) {
   std::string dir = std::string(1, s.dos.current_drive()) + ":" + s.dos.current_dir();
   std::optional<std::string> host = s.dos.host_path(dir);
   return host ? *host : std::string();
+}
+
+// The autoload file lies in the start-up directory.
+std::string autoload_path(const Session& s) {
+  std::string path = s.startup.startup_dir;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + "file.def";
 }
 
 bool write_autoload_file(Session& s, const std::string& path) {
@@ -87,12 +95,6 @@ void show_ram_usage(Session& s) {
   put_string(s, buf);
   std::snprintf(buf, sizeof buf, "  (Table Max=%u)", static_cast<unsigned>(p.table_size));
   put_string(s, buf);
-}
-
-std::string autoload_path(const Session& s) {
-  std::string path = s.startup.startup_dir;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + "file.def";
 }
 
 void set_autoload(Session& s) {

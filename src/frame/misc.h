@@ -2,8 +2,6 @@
 // the file and the printer setup.
 #pragma once
 
-#include <string>
-
 namespace vorn {
 
 struct Session;
@@ -19,8 +17,6 @@ void show_ram_usage(Session& s);
 // Writes the autoload file "file.def" in the start-up directory, naming the data directory, the
 // active file and its form; or offers to delete an existing one.
 void set_autoload(Session& s);
-// Where the autoload file is written: the start-up directory and "file.def".
-std::string autoload_path(const Session& s);
 
 // Runs DOS command lines until an empty one; 1.
 int dos_commands(Session& s);

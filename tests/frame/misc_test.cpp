@@ -198,6 +198,15 @@ TEST(Autoload, AFailedWriteSaysSoAndKeepsTheOldFile) {
   }
 }
 
+TEST(Autoload, AFailedDeleteSaysSo) {
+  AutoloadRig rig("ny  ");
+  rig.dir().write("FILE.DEF", "C:\\ OLD OLD");
+  rig.s().dos.faults.read_only = true;
+  set_autoload(rig.s());
+  EXPECT_TRUE(rig.shown(1, 0, "Error deleting <file.def>.  Press space bar."));
+  EXPECT_EQ(rig.dir().read("FILE.DEF"), "C:\\ OLD OLD");
+}
+
 // Written through the menu, the autoload file loads the file at the next start.
 TEST(Autoload, TheNextStartLoadsTheFile) {
   ScriptedSession session;
