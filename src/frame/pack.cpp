@@ -242,9 +242,18 @@ bool make_backup(Session& s, const PackNames& names) {
 }
 
 // After the packing: the backup, then the packed file over the new record file's name in one
-// step. False when a step failed; the record file's name then still holds the old file.
+// step. False when a step failed; the record file's name then still holds the old file. Packed
+// into another directory, the old record file leaves the data directory, which keeps its
+// backup (the same file under the second name).
 bool change_names(Session& s, const PackNames& names) {
-  return index_marked(s) && make_backup(s, names) && s.dos.replace(names.packed, names.new_record);
+  if (!index_marked(s) || !make_backup(s, names) ||
+      !s.dos.replace(names.packed, names.new_record)) {
+    return false;
+  }
+  if (s.dos.host_path(names.new_record) != s.dos.host_path(names.record_file)) {
+    s.dos.remove(names.record_file);
+  }
+  return true;
 }
 
 void report_packed(Session& s, const PackNames& names, int kept, bool renamed) {

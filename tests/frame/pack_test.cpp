@@ -115,7 +115,7 @@ TEST(PackFile, IntoTheDataDirectory) {
   EXPECT_FALSE(rig.s().menu.menu_drawn);
 }
 
-TEST(PackFile, IntoAnotherDirectoryReplacesTheFileThereAndKeepsTheOld) {
+TEST(PackFile, IntoAnotherDirectoryReplacesTheFileThereAndLeavesTheBackup) {
   PackRig rig("NEW<Ret><Ret> ");
   rig.write(ten_records());
   fs::create_directory(rig.dir().path() + "/NEW");
@@ -126,7 +126,8 @@ TEST(PackFile, IntoAnotherDirectoryReplacesTheFileThereAndKeepsTheOld) {
   EXPECT_EQ(rig.read("NEW/SALES.FIL"), rig.new_fil);
   EXPECT_FALSE(rig.exists("NEW/SALES.PAC"));
   EXPECT_FALSE(rig.exists("NEW/SALES.BAK"));
-  EXPECT_EQ(rig.read("SALES.FIL"), rig.old_fil);
+  // The data directory keeps only the backup of the old file.
+  EXPECT_FALSE(rig.exists("SALES.FIL"));
   EXPECT_EQ(rig.read("SALES.BAK"), rig.old_fil);
   EXPECT_EQ(rig.read("SALES.NDX")[7], '*');
   EXPECT_TRUE(rig.shown(24, "7 records in C:\\NEW\\SALES.FIL (3 discarded). "));
@@ -143,7 +144,7 @@ TEST(PackFile, OntoAnotherDrive) {
   EXPECT_EQ(pack_file(rig.s()), 1);
   EXPECT_EQ(rig.read("d/OUT/SALES.FIL"), rig.new_fil);
   EXPECT_FALSE(rig.exists("d/OUT/SALES.PAC"));
-  EXPECT_EQ(rig.read("SALES.FIL"), rig.old_fil);
+  EXPECT_FALSE(rig.exists("SALES.FIL"));
   EXPECT_EQ(rig.read("SALES.BAK"), rig.old_fil);
   EXPECT_TRUE(rig.shown(24, "7 records in D:\\OUT\\SALES.FIL (3 discarded). "));
   EXPECT_EQ(rig.s().dos.current_dir('D'), "\\");
