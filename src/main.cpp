@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
   if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
   std::string here = program_dir(argv[0]);
   options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
+  // NO_COLOR set and not empty: no colour from any program.
+  const char* no_color = std::getenv("NO_COLOR");
+  options.monochrome = no_color && *no_color;
 
   std::unique_ptr<vorn::Terminal> user_terminal;
   if (!batch) {
