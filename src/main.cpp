@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr const char* kVersion = "vorn 0.1";
+#ifndef VORN_VERSION
+#define VORN_VERSION "0.1"
+#endif
+
+constexpr const char* kVersion = "vorn " VORN_VERSION;
 
 void usage(FILE* out) {
   std::fputs(

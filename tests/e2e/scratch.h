@@ -14,7 +14,7 @@
 namespace vorn::e2e {
 
 // `text` as one word of /bin/sh.
-inline std::string quoted(const std::string& text) {
+inline std::string shell_word(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'') {
@@ -43,8 +43,12 @@ class ScratchDir {
 
   const std::string& path() const { return path_; }
   std::string at(const std::string& name) const { return path_ + "/" + name; }
+  // Writes the file `name`, making the directories it names.
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(at(name), std::ios::binary) << text;
+    std::filesystem::path path = at(name);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream(path, std::ios::binary) << text;
   }
   std::string read(const std::string& name) const {
     std::ifstream in(at(name), std::ios::binary);
@@ -67,8 +71,8 @@ struct CommandResult {
 // Runs `command` with /bin/sh, standard input from /dev/null.
 inline CommandResult run_shell(const std::string& command) {
   ScratchDir capture;
-  std::string line = "( " + command + " ) </dev/null >" + quoted(capture.at("out")) + " 2>" +
-                     quoted(capture.at("err"));
+  std::string line = "( " + command + " ) </dev/null >" + shell_word(capture.at("out")) + " 2>" +
+                     shell_word(capture.at("err"));
   int rc = std::system(line.c_str());
   CommandResult r;
   r.status = rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -14,7 +14,7 @@ namespace vorn::e2e {
 namespace {
 
 constexpr int kWaitMs = 10000;
-const std::string kVorn = quoted(VORN_BINARY);
+const std::string kVorn = shell_word(VORN_BINARY);
 
 TEST(Terminal, OneThatCannotMoveTheCursorIsRefusedWithStatus2) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
@@ -63,7 +63,7 @@ TEST(NoColor, LeavesOnlyThePlainAttributesAndKeepsTheChosenColours) {
     ScratchDir dir;
     dir.write("k", "<Space><Snap>p<Snap><Esc>qy");
     CommandResult r =
-        run_shell("cd " + quoted(dir.path()) + " && env -u NO_COLOR " + c.env + " " + kVorn +
+        run_shell("cd " + shell_word(dir.path()) + " && env -u NO_COLOR " + c.env + " " + kVorn +
                   " '-c>1' --batch --play k --screen-log log" + " --screen-attrs");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string log = dir.read("log");
