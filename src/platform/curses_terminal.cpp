@@ -178,11 +178,23 @@ class CursesTerminal final : public Terminal {
     if (suspended_) return;
     leave_curses();
     set_winch_blocked(false);
+    // While the terminal is another's, a stop (Ctrl-Z typed to a child) stops the program as it
+    // stops the child, and nothing of the program's repaints when the job goes on: curses' own
+    // handler would put back the raw mode and the screen under the child. An ignored stop
+    // stays ignored.
+    sigaction(SIGTSTP, nullptr, &tstp_action_);
+    if (tstp_action_.sa_handler != SIG_IGN) {
+      struct sigaction stop {};
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      sigaction(SIGTSTP, &stop, nullptr);
+    }
     suspended_ = true;
   }
 
   void resume() override {
     if (!suspended_) return;
+    sigaction(SIGTSTP, &tstp_action_, nullptr);
     suspended_ = false;
     set_winch_blocked(true);
     // The child may have seen resizes of its own: start from the size as it is now.
@@ -368,20 +380,14 @@ class CursesTerminal final : public Terminal {
   // the program, so that nothing could continue it: the key is then an ordinary one.
   bool stop_for_shell() {
     if (!job_control()) return false;
+    // Handed over, the stop takes its default action; kill returns once the job goes on.
     suspend();
-    // The stop itself takes the default action; curses' own handler would undo the hand-over.
-    struct sigaction stop {};
-    struct sigaction previous {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &previous);
     sigset_t tstp, mask;
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
     pthread_sigmask(SIG_UNBLOCK, &tstp, &mask);
     kill(0, SIGTSTP);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    sigaction(SIGTSTP, &previous, nullptr);
     resume();
     return true;
   }
@@ -408,6 +414,7 @@ class CursesTerminal final : public Terminal {
   std::deque<KeyEvent> keys_;
   bool last_shift_ = false;
   bool suspended_ = false;
+  struct sigaction tstp_action_ {};  // the stop's handling while the terminal is ours
   bool too_small_ = false;
   Screen last_;  // the screen last presented, for repaints
   decltype(Screen::cells) drawn_{};

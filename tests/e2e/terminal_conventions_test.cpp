@@ -156,5 +156,25 @@ TEST_F(Suspend, CtrlZStopsTheProgramAndFgBringsItsScreenBack) {
   EXPECT_TRUE(tmux_->wait_for("status=0", kWaitMs)) << tmux_->screen_text();
 }
 
+// Ctrl-Z while a child has the terminal stops the child and the program together; fg gives
+// the terminal back to the child as it was, and the program's screen comes back only when the
+// child is done. (keyecho's 's' runs a shell that reads one line.)
+TEST_F(Suspend, CtrlZInAChildLeavesTheTerminalToTheChildAfterFg) {
+  type_line(shell_word(std::string(VORN_TOOLS_DIR) + "/keyecho"));
+  ASSERT_TRUE(tmux_->wait_for("keyecho ready", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->send_literal("s"));
+  ASSERT_TRUE(tmux_->wait_for("child is running", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->send_keys({"C-z"}));
+  ASSERT_TRUE(tmux_->wait_for("Stopped", kWaitMs)) << tmux_->screen_text();
+  type_line("fg");
+  // The child reads its line in the terminal's cooked mode, not the program's raw one.
+  ASSERT_TRUE(tmux_->send_literal("abc"));
+  ASSERT_TRUE(tmux_->send_keys({"Enter"}));
+  ASSERT_TRUE(tmux_->wait_for("child got abc", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->wait_for("keyecho ready", kWaitMs)) << tmux_->screen_text();
+  ASSERT_TRUE(tmux_->send_literal("q"));
+  ASSERT_TRUE(tmux_->wait_for("shell> ", kWaitMs)) << tmux_->screen_text();
+}
+
 }  // namespace
 }  // namespace vorn::e2e
