@@ -142,7 +142,10 @@ int load_table_form(Session& s) {
   if (!list_files(s, s.startup.data_path, "tbl")) return 0;
   std::string name;
   if (enter_name(s, name) == 0) return 0;
-  const std::string path = file_path(s.file.drive_prefix, name, ".tbl");
+  return read_table_form(s, file_path(s.file.drive_prefix, name, ".tbl"));
+}
+
+int read_table_form(Session& s, const std::string& path) {
   std::string text;
   {
     DiskCursor cursor(s);

@@ -33,5 +33,8 @@ bool parse_table_form(const std::string& text, TableForm* out);
 int save_table_form(Session& s);
 // Lets the user pick a table form file and reads it into the columns; 1 or 0.
 int load_table_form(Session& s);
+// Reads the table form file at `path` into the columns, with the checks of a load (a damaged
+// file, one made for another file, fields the active file has not); 1 or 0 (told).
+int read_table_form(Session& s, const std::string& path);
 
 }  // namespace vorn

@@ -20,6 +20,7 @@ constexpr int DEFAULT_COLUMN_WIDTH = 8;
 struct TableColumn {
   int16_t field = 0;
   int16_t width = 0;
+  bool operator==(const TableColumn&) const = default;
 };
 using TableColumns = std::array<TableColumn, TABLE_COLUMNS>;
 
