@@ -19,39 +19,19 @@
 #include "storage/form_file.h"
 #include "storage/record_file.h"
 #include "view/browse.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int F6 = SCAN_F1 + 5, F9 = SCAN_F1 + 8, F10 = SCAN_F10;
+using namespace view;
+
 constexpr int FIRST_ROW = 3;
 constexpr int LAST_CELL_COL = 78;
 constexpr int INSERT_COL = 74;
 constexpr uint8_t KEY_DEL_CODE = 127;
 constexpr int NUMERIC_SLOT = 10;  // a double and the record number
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
-void refuse(Session& s, const std::string& text) {
-  bottom_message(s, text);
-  beep(s);
-  press_space(s);
-}
-
-int table_capacity(const Session& s) {
-  return std::min(s.params.table_size, static_cast<int>(s.areas.record_table.size()));
-}
-
-int entries_in_use(const Session& s) {
-  const int capacity = table_capacity(s);
-  int n = 0;
-  while (n < capacity && s.areas.record_table[static_cast<size_t>(n)] != 0) ++n;
-  return n;
-}
 
 // One cell edit: the field's value in the edit buffer, scrolled inside the cell.
 class CellEdit {
@@ -215,10 +195,6 @@ bool CellEdit::run(const uint8_t* stored) {
   }
 }
 
-bool is_index_field(const Session& s, int field) {
-  return index_active(s) && index_key_field(s) == field;
-}
-
 // Writes the batch value into every record of the table, in table order; stops at the first
 // record that cannot be read or written.
 void batch_update(Session& s) {
@@ -227,7 +203,7 @@ void batch_update(Session& s) {
   refresh_screen(s);
   v.sequence_number = 1;
   v.batch_written = 0;
-  const int count = entries_in_use(s);
+  const int count = table_entries(s);
   for (int i = 0; i < count; ++i) {
     const int n = s.areas.record_table[static_cast<size_t>(i)];
     uint8_t* record = read_record(s, n, false);
@@ -362,7 +338,7 @@ void edit_cell(Session& s, int cursor_row, int column, int cell_col, int record_
 
 void sort_table(Session& s, int field) {
   std::vector<uint16_t>& table = s.areas.record_table;
-  const int count = entries_in_use(s);
+  const int count = table_entries(s);
   if (field == 0) {
     std::sort(table.begin(), table.begin() + count);
     return;
