@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "design/design_common.h"
 #include "index/index_file.h"
 #include "index/index_update.h"
 #include "platform/keys.h"
@@ -26,15 +27,9 @@ struct Key {
   bool is_char(int c) const { return !ext && code == c; }
 };
 
-inline void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-inline void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
+// The messages on the two prompt lines, as the designer's screens write them.
+using design::bottom_message;
+using design::top_message;
 
 // A message the user must acknowledge, with a beep on the bottom line.
 inline void refuse(Session& s, const std::string& text) {
