@@ -11,6 +11,7 @@
 // Every run's result is checked; min, median and max of the runs are printed with the ratios.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ constexpr int kRecords = 32700;
 constexpr int kRecordSize = 100;
 constexpr int kKeyLength = 8;
 constexpr int kTable = 8000;
-constexpr int kRuns = 21;
+constexpr int kRuns = 31;
 constexpr int kWordField = 3;
 
 std::string le16(unsigned v) {
@@ -170,8 +171,19 @@ bool prepare(const std::string& dir, const std::vector<Row>& data) {
   return true;
 }
 
-// Runs a program in `dir` with its output to out.txt; the wall time in ms, or -1 on failure.
-double run(const std::string& dir, const std::vector<std::string>& argv, bool c_locale = false) {
+// One run of a process: its wall time and the processor time it used (user and system), ms;
+// a wall time of -1 marks a run that failed or whose result was wrong.
+struct Timing {
+  double wall = -1;
+  double cpu = 0;
+};
+
+Timing failed() {
+  return Timing{};
+}
+
+// Runs a program in `dir` with its output to out.txt.
+Timing run(const std::string& dir, const std::vector<std::string>& argv, bool c_locale = false) {
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -189,10 +201,15 @@ double run(const std::string& dir, const std::vector<std::string>& argv, bool c_
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double ms =
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  Timing t;
+  t.wall =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+  auto ms = [](const timeval& v) { return v.tv_sec * 1000.0 + v.tv_usec / 1000.0; };
+  t.cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) t.wall = -1;
+  return t;
 }
 
 struct Stats {
@@ -235,7 +252,7 @@ std::string trim(std::string s) {
 
 // VORN in batch mode over a key script (kept in a file of its own); with `expect`, the logged
 // screen must say it.
-std::function<double()> vorn(const std::string& dir, const std::string& binary,
+std::function<Timing()> vorn(const std::string& dir, const std::string& binary,
                              const std::string& keys, const std::string& expect) {
   static int scripts = 0;
   const std::string name = "run" + std::to_string(++scripts);
@@ -243,18 +260,18 @@ std::function<double()> vorn(const std::string& dir, const std::string& binary,
   return [=] {
     const std::string log = dir + "/" + name + ".log";
     std::remove(log.c_str());
-    double ms = run(dir, {binary, "--batch", "--play", name + ".keys", "--screen-log",
+    Timing ms = run(dir, {binary, "--batch", "--play", name + ".keys", "--screen-log",
                           name + ".log", "-fSHOP"});
-    if (!expect.empty() && read(log).find(expect) == std::string::npos) return -1.0;
+    if (!expect.empty() && read(log).find(expect) == std::string::npos) return failed();
     return ms;
   };
 }
 
-std::function<double()> peer(const std::string& dir, std::vector<std::string> argv,
+std::function<Timing()> peer(const std::string& dir, std::vector<std::string> argv,
                              const std::string& expect, bool c_locale = false) {
   return [=] {
-    double ms = run(dir, argv, c_locale);
-    if (!expect.empty() && trim(read(dir + "/out.txt")) != expect) return -1.0;
+    Timing ms = run(dir, argv, c_locale);
+    if (!expect.empty() && trim(read(dir + "/out.txt")) != expect) return failed();
     return ms;
   };
 }
@@ -321,7 +338,7 @@ int benchmarks(const std::string& self) {
     write(dir + "/make.sql",
           "CREATE TABLE t(key TEXT, city TEXT, word TEXT, amount INTEGER, note TEXT);\n"
           ".mode tabs\n.import records.txt t\nCREATE INDEX t_key ON t(key);\n");
-    if (run(dir, {"sh", "-c", "sqlite3 shop.db < make.sql"}) < 0) return 1;
+    if (run(dir, {"sh", "-c", "sqlite3 shop.db < make.sql"}).wall < 0) return 1;
   }
   const std::string scan_count = std::to_string(kRecords / 100);
 
@@ -334,7 +351,7 @@ int benchmarks(const std::string& self) {
   // Every case is run once a round, so that a machine busy for a while weighs on all alike.
   struct Case {
     const char* what;
-    std::function<double()> once;
+    std::function<Timing()> once;
   };
   std::vector<Case> cases = {
       {"VORN start, dialogue, quit (no search)", vorn(dir, binary, "/vs<Esc>qy", "")},
@@ -363,55 +380,65 @@ int benchmarks(const std::string& self) {
       {"VORN table sort, 8,000 records by WORD",
        [&] {
          std::remove((dir + "/order.txt").c_str());
-         const double ms = run(dir, {self, "--sort-worker", dir});
-         return sorted_by_word(dir, data) ? ms : -1.0;
+         const Timing ms = run(dir, {self, "--sort-worker", dir});
+         return sorted_by_word(dir, data) ? ms : failed();
        }},
       {"GNU sort (LC_ALL=C), the 8,000 words",
        [&] {
          std::remove((dir + "/sorted.txt").c_str());
-         const double ms = run(dir, {"sort", "-o", "sorted.txt", "words.txt"}, true);
-         return read(dir + "/sorted.txt") == sorted_words ? ms : -1.0;
+         const Timing ms = run(dir, {"sort", "-o", "sorted.txt", "words.txt"}, true);
+         return read(dir + "/sorted.txt") == sorted_words ? ms : failed();
        }},
   };
   if (!sqlite) {
     std::erase_if(cases, [](const Case& c) { return std::strncmp(c.what, "sqlite3", 7) == 0; });
   }
-  std::vector<std::vector<double>> times(cases.size());
+  std::vector<std::vector<Timing>> times(cases.size());
   for (int r = 0; r < kRuns; ++r) {
     for (size_t i = 0; i < cases.size(); ++i) times[i].push_back(cases[i].once());
   }
-  std::printf("%-44s %8s %8s %8s\n", "whole processes, ms", "min", "median", "max");
-  auto stats = [&](const char* what) {
+  auto column = [&](size_t i, bool cpu) {
+    std::vector<double> v;
+    for (const Timing& t : times[i]) v.push_back(t.wall < 0 ? -1 : cpu ? t.cpu : t.wall);
+    return summary(v);
+  };
+  auto stats = [&](const char* what, bool cpu) {
     for (size_t i = 0; i < cases.size(); ++i) {
-      if (std::strcmp(cases[i].what, what) == 0) return summary(times[i]);
+      if (std::strcmp(cases[i].what, what) == 0) return column(i, cpu);
     }
     return Stats{0, 0, 0, false};
   };
-  for (size_t i = 0; i < cases.size(); ++i) print(cases[i].what, summary(times[i]));
-  const Stats start = stats("VORN start, dialogue, quit (no search)");
-  const Stats scan = stats("VORN sequential search, CITY = City42");
-  const Stats grep = stats("grep -c City42 (records as text lines)");
-  const Stats sql_scan = stats("sqlite3 count(*) WHERE city LIKE 'City42'");
-  const Stats one = stats("VORN index search, KEY = K12345");
-  const Stats range = stats("VORN index search, KEY K10000 to K10299");
-  const Stats sql_one = stats("sqlite3 indexed key = 'K12345'");
-  const Stats sql_range = stats("sqlite3 indexed key BETWEEN, 300 keys");
-  const Stats load = stats("VORN sort process without the sort");
-  const Stats sort = stats("VORN table sort, 8,000 records by WORD");
-  const Stats gnu = stats("GNU sort (LC_ALL=C), the 8,000 words");
-
-  std::printf("ratios of the medians (below 1: VORN ahead)\n");
-  ratio("sequential search / grep -c", scan, grep);
-  ratio("sequential search / sqlite3 LIKE", scan, sql_scan);
-  ratio("index search, one key / sqlite3", one, sql_one);
-  ratio("index search, 300 keys / sqlite3", range, sql_range);
-  ratio("table sort / GNU sort", sort, gnu);
-  std::printf(
-      "the searches' and the sort's own share (with less without, median): scan %.2f ms, "
-      "one key %.2f ms, 300 keys %.2f ms, sort %.2f ms\n",
-      scan.median - start.median, one.median - start.median, range.median - start.median,
-      sort.median - load.median);
-  return scan.ok && grep.ok && one.ok && range.ok && sort.ok && gnu.ok ? 0 : 1;
+  bool all_ok = true;
+  for (bool cpu : {false, true}) {
+    std::printf("%-44s %8s %8s %8s\n",
+                cpu ? "processor time (user + system), ms" : "wall time of the whole process, ms",
+                "min", "median", "max");
+    for (size_t i = 0; i < cases.size(); ++i) print(cases[i].what, column(i, cpu));
+    const Stats start = stats("VORN start, dialogue, quit (no search)", cpu);
+    const Stats scan = stats("VORN sequential search, CITY = City42", cpu);
+    const Stats grep = stats("grep -c City42 (records as text lines)", cpu);
+    const Stats sql_scan = stats("sqlite3 count(*) WHERE city LIKE 'City42'", cpu);
+    const Stats one = stats("VORN index search, KEY = K12345", cpu);
+    const Stats range = stats("VORN index search, KEY K10000 to K10299", cpu);
+    const Stats sql_one = stats("sqlite3 indexed key = 'K12345'", cpu);
+    const Stats sql_range = stats("sqlite3 indexed key BETWEEN, 300 keys", cpu);
+    const Stats load = stats("VORN sort process without the sort", cpu);
+    const Stats sort = stats("VORN table sort, 8,000 records by WORD", cpu);
+    const Stats gnu = stats("GNU sort (LC_ALL=C), the 8,000 words", cpu);
+    std::printf("ratios of the medians (below 1: VORN ahead)\n");
+    ratio("sequential search / grep -c", scan, grep);
+    ratio("sequential search / sqlite3 LIKE", scan, sql_scan);
+    ratio("index search, one key / sqlite3", one, sql_one);
+    ratio("index search, 300 keys / sqlite3", range, sql_range);
+    ratio("table sort / GNU sort", sort, gnu);
+    std::printf(
+        "  own share (median with, less without): scan %.2f, one key %.2f, 300 keys %.2f, "
+        "sort %.2f ms\n\n",
+        scan.median - start.median, one.median - start.median, range.median - start.median,
+        sort.median - load.median);
+    all_ok = all_ok && scan.ok && grep.ok && one.ok && range.ok && sort.ok && gnu.ok;
+  }
+  return all_ok ? 0 : 1;
 }
 
 }  // namespace
