@@ -135,8 +135,27 @@ void write_rule(Session& s, char mark) {
     report_text(s, std::string(static_cast<size_t>(col.width), col.sum_slot >= 0 ? mark : ' '));
     column_gap(s);
   }
-  report_newlines(s, 1);
-  ++s.reports.line_counter;
+}
+
+// Sub-total, total and statistics lines are body lines too: on paper a page they fill ends
+// with its footer, and the next one begins with its header, so every page keeps its length.
+void begin_body_line(Session& s) {
+  if (!to_screen(s) && s.reports.header_needed) page_header(s, 0);
+}
+
+void end_body_line(Session& s) {
+  if (to_screen(s)) {
+    report_newlines(s, 1);
+    ++s.reports.line_counter;
+  } else {
+    end_report_line(s);
+  }
+}
+
+void body_line(Session& s, std::string_view text) {
+  begin_body_line(s);
+  report_text(s, text);
+  end_body_line(s);
 }
 
 // The first column is the group key when it is the indexed field and the records come in the
@@ -190,6 +209,7 @@ Group check_group(Session& s, const ReportColumn& col, std::string_view value, i
   if (r.subtotals) print_subtotals(s);
   save_group_key(r, col, value, limit);
   if (r.subtotals) {
+    begin_body_line(s);
     if (!end_report_line(s)) return Group::stop;
     if (r.header_needed) page_header(s, position);
     if (to_screen(s)) set_cursor(s, r.line_counter + 3, 0);
@@ -293,12 +313,12 @@ void print_subtotals(Session& s) {
   ReportState& r = s.reports;
   if (!r.subtotals || r.form_report_mode) return;
   if (r.group_repeats == 0) {
-    if (!r.page_start) {
-      report_newlines(s, 1);
-      ++r.line_counter;
-    }
+    if (!r.page_start) body_line(s, "");
   } else {
+    begin_body_line(s);
     write_rule(s, '-');
+    end_body_line(s);
+    begin_body_line(s);
     for (const ReportColumn& col : r.columns) {
       if (col.sum_slot >= 0) {
         write_sum(s, r.subtotal_sums[static_cast<size_t>(col.sum_slot)], col.decimals, col.width);
@@ -307,8 +327,7 @@ void print_subtotals(Session& s) {
       }
       column_gap(s);
     }
-    report_newlines(s, 1);
-    ++r.line_counter;
+    end_body_line(s);
     r.group_repeats = 0;
   }
   r.subtotal_sums.fill(0.0);
@@ -402,7 +421,10 @@ void print_totals(Session& s) {
   }
   if (screen) set_cursor(s, s.console.cursor_row + 1, 0);
   print_subtotals(s);
+  begin_body_line(s);
   write_rule(s, '=');
+  end_body_line(s);
+  begin_body_line(s);
   for (size_t j = 0; j < r.columns.size(); ++j) {
     const ReportColumn& col = r.columns[j];
     if (col.sum_slot >= 0) {
@@ -414,16 +436,11 @@ void print_totals(Session& s) {
     }
     column_gap(s);
   }
-  report_newlines(s, 1);
-  ++r.line_counter;
-  if (!screen) {
-    report_newlines(s, 1);
-    ++r.line_counter;
-  }
+  end_body_line(s);
+  if (!screen) body_line(s, "");
   if (!r.avg_std || r.total_counts[0] <= 1) return;
   if (!screen) {
-    report_newlines(s, 1);
-    ++r.line_counter;
+    body_line(s, "");
   } else {
     clear_bottom_line(s);
     put_string(s, "For statistics,");
@@ -433,11 +450,10 @@ void print_totals(Session& s) {
     scroll_up(s, 3, 0, 22, 79, 0);
     set_cursor(s, 3, 0);
   }
-  report_puts(s, "Statistics for summed fields:\n\n");
-  report_puts(s, "     Field        ");
-  report_puts(s, "Count     Sum       Average     Std Dev  \n");
-  report_puts(s, "----------------- ");
-  report_puts(s, "----- ----------- ----------- -----------\n");
+  body_line(s, "Statistics for summed fields:");
+  body_line(s, "");
+  body_line(s, "     Field        Count     Sum       Average     Std Dev  ");
+  body_line(s, "----------------- ----- ----------- ----------- -----------");
   for (const ReportColumn& col : r.columns) {
     if (col.sum_slot < 0) continue;
     const size_t i = static_cast<size_t>(col.sum_slot);
@@ -459,7 +475,7 @@ void print_totals(Session& s) {
       line += t + " ";
     }
     line.pop_back();
-    report_puts(s, line + "\n");
+    body_line(s, line);
   }
 }
 
