@@ -1,11 +1,12 @@
 // Form report printing: the page setup line, tags and their widths, word wrapping, the grave
 // accent, tags over several lines, labels across, and the errors that stop a run.
+#include "reports/form_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "reports/form_design.h"
-#include "reports/form_print.h"
 #include "reports/report_rig.h"
 
 namespace vorn::testing {
@@ -166,12 +167,9 @@ TEST(PageSetup, TheLineSetsThePageValuesAndLabelsCutThem) {
     bool reset_shown;
   };
   const std::vector<Case> cases = {
-      {DEFAULT_PAGE_SETUP, 66, 0, 70, 0, 0, false},
-      {".P6 O2 L30 C3 S40", 6, 2, 30, 3, 40, false},
-      {".C3 S60", 10, 0, 52, 3, 52, true},
-      {".p5 o1 ; L20", 5, 1, 70, 0, 0, false},
-      {".C1 S20", 66, 0, 70, 0, 20, false},
-      {".P100 L0", 66, 0, 0, 0, 0, false},
+      {DEFAULT_PAGE_SETUP, 66, 0, 70, 0, 0, false}, {".P6 O2 L30 C3 S40", 6, 2, 30, 3, 40, false},
+      {".C3 S60", 10, 0, 52, 3, 52, true},          {".p5 o1 ; L20", 5, 1, 70, 0, 0, false},
+      {".C1 S20", 66, 0, 70, 0, 20, false},         {".P100 L0", 66, 0, 0, 0, 0, false},
       {".P8 C9 S17 L17", 8, 0, 17, 9, 17, false},
   };
   auto defaults = [](ReportState& r) {
