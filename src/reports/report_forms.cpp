@@ -177,17 +177,20 @@ bool read_line_report_form(Session& s, std::string_view bytes) {
          in.raw(labels[static_cast<size_t>(i)].data(), LABEL_SIZE);
   }
   if (!ok) return line_form_error(s, in.peek());
+  // output_device, label_rows, line_limit, sums_count, avg_std, subtotals, text_file,
+  // column_spacing, line_length, stop_for_page, lines_per_page, show_record_number; the last a
+  // flag written with no separator before the break characters.
+  static constexpr long low[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0};
+  static constexpr long high[12] = {5, 99, 99, SUM_SLOTS, 1, 1, 1, 99, 32767, 1, 999, 1};
   long v[12];
-  // The last of them is a flag written with no separator before the break characters.
   for (int i = 0; i < 12; ++i) {
+    in.skip_blanks();
+    const int first = in.peek();
     const bool read = i == 11 ? in.digit(v[i]) : in.number(v[i]);
     if (!read) return line_form_error(s, in.peek());
-  }
-  if (!valid_device(v[0]) || !in_range(v[1], 0, 99) || !in_range(v[2], 0, 99) ||
-      !in_range(v[3], 0, SUM_SLOTS) || !in_range(v[4], 0, 1) || !in_range(v[5], 0, 1) ||
-      !in_range(v[6], 0, 1) || !in_range(v[7], 0, 99) || !in_range(v[8], 0, 32767) ||
-      !in_range(v[9], 0, 1) || !in_range(v[10], 20, 999) || !in_range(v[11], 0, 1)) {
-    return line_form_error(s, in.peek());
+    if (!in_range(v[i], low[i], high[i]) || (i == 0 && !valid_device(v[i]))) {
+      return line_form_error(s, first);
+    }
   }
   uint8_t raw_breaks[3];
   if (!in.raw(raw_breaks, 3)) return line_form_error(s, in.peek());
