@@ -162,7 +162,7 @@ void body_line(Session& s, std::string_view text) {
 // index's order, as the index search delivers them.
 bool groups_by_first_column(const Session& s, const ReportColumn& col) {
   return !col.computed && col.field == index_key_field(s) && !s.file.index_name.empty() &&
-         s.file.single_record_mode;
+         s.view.index_walk;
 }
 
 bool same_group(const ReportState& r, const ReportColumn& col, std::string_view value, int limit) {

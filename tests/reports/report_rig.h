@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "frame/started_rig.h"
 #include "harness/bytes.h"
+#include "index/index_build.h"
 #include "index/index_file.h"
 #include "reports/line_print.h"
 #include "reports/output.h"
@@ -133,6 +135,50 @@ struct ReportRig {
     put_u16(ses.areas.index_ram.data() + IH_KEY_FIELD, static_cast<uint16_t>(field));
   }
 
+  // An index on `field` with keys of `key_length`, built as Create, Index builds it.
+  void build_index_on(int field, int key_length) {
+    Session& ses = s();
+    uint8_t* h = ses.areas.index_ram.data();
+    std::fill(h, h + INDEX_HEADER_SIZE, 0);
+    std::memcpy(h + IH_OWNER_NAME, "SALES", 5);
+    put_u16(h + IH_KEY_FIELD, static_cast<uint16_t>(field));
+    put_u16(h + IH_KEY_LENGTH, static_cast<uint16_t>(key_length));
+    put_u16(h + IH_BLOCK_ENTRIES, 10);
+    put_u16(h + IH_LAST_BLOCK, 1);
+    ses.file.index_name = "SALES";
+    build_file_paths(ses);
+    ASSERT_EQ(write_index_file(ses), 1);
+    ASSERT_EQ(load_index(ses), 1);
+    ASSERT_EQ(build_index(ses), 1);
+  }
+
+  // The records the table view collected: `numbers`, and the table mode it leaves set.
+  void table(const std::vector<int>& numbers) {
+    Session& ses = s();
+    std::fill(ses.areas.record_table.begin(), ses.areas.record_table.end(), 0);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      ses.areas.record_table[i] = static_cast<uint16_t>(numbers[i]);
+    }
+    ses.view.table_count = static_cast<int>(numbers.size());
+    ses.loop.table_mode = true;
+  }
+
+  // Rows 1 and 24 of every key wait, for a test whose keys went astray.
+  std::string trace() {
+    std::string out;
+    for (const Screen& w : started.waits) {
+      out += "[" + row_utf8(w, 1) + "]\n[" + row_utf8(w, 24) + "]\n";
+    }
+    return out;
+  }
+
+  // The screen's rows, for a test that failed.
+  std::string dump() {
+    std::string out;
+    for (int r = 0; r < 25; ++r) out += row_utf8(screen(), r) + "\n";
+    return out;
+  }
+
   // The line report's columns: {field, width, decimals} each, with the line length and the sum
   // count the set-up would have made.
   void columns(const std::vector<std::array<int, 3>>& cols) {
@@ -177,7 +223,7 @@ struct ReportRig {
       for (int n = 1; n <= ses.file.record_count; ++n) numbers.push_back(n);
     }
     if (ses.view.output_mode == 0) ses.view.output_mode = 1;
-    ses.file.single_record_mode = index_order;
+    ses.view.index_walk = index_order;
     int position = 0;
     for (int n : numbers) {
       uint8_t* record = read_record(ses, n, false);
@@ -187,7 +233,7 @@ struct ReportRig {
       ++position;
       if (!print_line_record(ses, n, copy.data(), position)) break;
     }
-    ses.file.single_record_mode = false;
+    ses.view.index_walk = false;
     if (position > 0) print_totals(ses);
     finish_line_pages(ses);
     end_output(ses);
