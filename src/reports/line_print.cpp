@@ -336,6 +336,7 @@ void print_subtotals(Session& s) {
 
 int print_line_record(Session& s, int record_number, uint8_t* record, int position) {
   ReportState& r = s.reports;
+  r.records_printed = true;
   if (r.form_report_mode) return print_form_record(s, record, position);
   if (!output_ok(s)) return 0;
   if (position == 1) prepare_line_run(s);
@@ -408,6 +409,7 @@ int print_line_record(Session& s, int record_number, uint8_t* record, int positi
 
 void print_totals(Session& s) {
   ReportState& r = s.reports;
+  r.totals_printed = true;
   if (!output_ok(s)) return;
   const bool screen = to_screen(s);
   if (r.sums_count == 0 || r.form_report_mode) {

@@ -457,6 +457,7 @@ void run_report(Session& s, bool form) {
       r.text_file = false;
     }
   }
+  r.records_printed = r.totals_printed = false;
   bool table = false;
   if (s.loop.table_mode) {
     table = ask_top(s, "Use records in table (Y/N)? <N>") == Answer::yes;
@@ -469,6 +470,9 @@ void run_report(Session& s, bool form) {
     select_records(s);
     s.loop.table_mode = saved;
   }
+  // A run the user stopped ends its search without the totals step; they are printed here,
+  // as is the last, partly filled row of labels.
+  if (r.records_printed && !r.totals_printed) print_totals(s);
   if (!form) finish_line_pages(s);
 }
 

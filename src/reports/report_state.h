@@ -92,6 +92,8 @@ struct ReportState {
   bool header_needed = false;
   bool page_start = false;
   bool page_begun = false;  // a line report page is open on a printed device
+  bool records_printed = false;  // the run has printed a record
+  bool totals_printed = false;   // and its totals
   int group_repeats = 0;
   std::array<double, SUM_SLOTS> subtotal_sums{};
   std::array<unsigned, SUM_SLOTS> subtotal_counts{};

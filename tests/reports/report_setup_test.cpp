@@ -155,6 +155,22 @@ TEST(LineSetup, ThePrinterAsksForPageLengthAndPageStops) {
   EXPECT_EQ(lines[16], "   Page 1");
 }
 
+TEST(LineSetup, EscDuringTheReportStopsItAndTheTotalsAreStillPrinted) {
+  // The Esc is typed while the search runs; the stop question is answered Y.
+  ReportRig rig(
+      "n<Ret>item<Ret><Ret><Ret>qty<Ret><Ret><Ret>yn0n<Ret>3ESC.TXT<Ret>n<Ret>"
+      "<F10><Ahead><Esc>y");
+  Session& s = rig.s();
+  EXPECT_EQ(reports_menu(s, '1'), 1) << rig.trace();
+  EXPECT_TRUE(rig.shown(24, 0, "Stop function (Y/N):   "));
+  const std::vector<std::string> lines = report_lines(rig.dir().read("ESC.TXT"));
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_EQ(lines[4], "Bolts            2 ");
+  EXPECT_EQ(lines[5], "             ===== ");
+  EXPECT_EQ(lines[6], "Total            2 ");
+  EXPECT_EQ(lines[62], "      Page 1");
+}
+
 TEST(LineSetup, TheRecordsOfTheTableCanBePrinted) {
   ReportRig rig("n<Ret>item<Ret><Ret><Ret><Ret>3T.TXT<Ret>n<Ret>y ");
   rig.table({5, 2});
