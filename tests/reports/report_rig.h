@@ -163,6 +163,17 @@ struct ReportRig {
     ses.loop.table_mode = true;
   }
 
+  // Runs `body`; when the keys run out first, the test fails with the trace of the waits.
+  template <typename F>
+  auto keys_suffice(F&& body) -> decltype(body()) {
+    try {
+      return body();
+    } catch (const PowerOff&) {
+      ADD_FAILURE() << "the keys ran out:\n" << trace();
+      return {};
+    }
+  }
+
   // Rows 1 and 24 of every key wait, for a test whose keys went astray.
   std::string trace() {
     std::string out;

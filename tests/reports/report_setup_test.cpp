@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "console/dialogue.h"
 #include "reports/field_list.h"
+#include "reports/report_forms.h"
 #include "reports/report_rig.h"
 #include "reports/reports_menu.h"
 
@@ -197,6 +199,69 @@ TEST(FormSetup, ALabelDesignIsMadeSavedAndPrinted) {
   EXPECT_EQ(lines[0], "Bolts               Nuts                ");
   EXPECT_EQ(lines[1], "East 2              East 4              ");
   EXPECT_EQ(lines[3], "Hinges              Latches             ");
+}
+
+TEST(LineSetup, AWideLineOnTheScreenIsOfferedToBeCutAndATextFileThatIsMissingIsTold) {
+  // 31 + 31 + 31: the screen cuts it; declined, nothing runs.
+  ReportRig no("n<Ret>note<Ret><Ret><Ret>note<Ret>y<Ret><Ret>note<Ret>y<Ret><Ret><Ret><Ret>0n");
+  EXPECT_EQ(no.keys_suffice([&] { return reports_menu(no.s(), '1'); }), 1);
+  EXPECT_TRUE(no.shown(1, 0, "Line will be truncated on CRT.  Proceed (Y/N)? <N>"));
+  EXPECT_TRUE(no.s().loop.report_kind.empty());
+}
+
+TEST(LineSetup, ATextFileThatCannotBeOpenedIsToldAndTheRunGoesOn) {
+  ReportRig rig("y<Ret>y3T.TXT<Ret><Ret>NOSUCH.TXT<Ret> <F10> ");
+  Session& s = rig.s();
+  rig.columns({{2, 12, 0}});
+  s.reports.text_file = true;
+  rig.dir().write("TEXT.LRP", line_report_form_bytes(s, 0));
+  s.reports.text_file = false;
+  EXPECT_EQ(reports_menu(s, '1'), 1) << rig.trace();
+  EXPECT_TRUE(rig.shown(1, 0, "Text file name: NOSUCH.TXT"));
+  EXPECT_TRUE(rig.shown(24, 0, "Can't open NOSUCH.TXT.   Press space bar."));
+  EXPECT_FALSE(s.reports.text_file);
+  EXPECT_EQ(report_lines(rig.dir().read("T.TXT"))[4], "Bolts        ");
+}
+
+TEST(FormSetup, ALoadedDesignCanBeModifiedBeforeItRuns) {
+  // The design changed, the screen chosen, not saved; each record waits on the screen.
+  ReportRig rig("y<Ret>y<Down>!<F10><Ret>n<F10>" + std::string(7, ' '));
+  Session& s = rig.s();
+  std::vector<uint8_t>& b = s.areas.form_report_buffer;
+  std::memcpy(&b[0], ".P2\n", 4);
+  std::memcpy(&b[82], "[2]\n", 4);
+  rig.dir().write("ITEMS.FRP", form_report_form_bytes(s));
+  std::fill(b.begin(), b.end(), 0);
+  EXPECT_EQ(rig.keys_suffice([&] { return reports_menu(s, '2'); }), 1);
+  EXPECT_TRUE(rig.shown(1, 0, "Modify form/output parameters (Y/N)? <N>"));
+  EXPECT_TRUE(rig.shown(1, 0, "Edit report:"));
+  // On the screen each record waits for the space bar; the line typed below the tag shows.
+  EXPECT_TRUE(rig.shown(3, 0, "Bolts"));
+  EXPECT_TRUE(rig.shown(4, 0, "!"));
+}
+
+TEST(FormSetup, OnTheScreenALongRecordScrollsAndPausesForMore) {
+  std::vector<std::string> lines = {".P40"};
+  for (int i = 1; i <= 30; ++i) lines.push_back("line " + std::to_string(i));
+  ReportRig rig("    ");
+  Session& s = rig.s();
+  draw_frame(s);
+  std::vector<uint8_t>& b = s.areas.form_report_buffer;
+  std::fill(b.begin(), b.end(), 0);
+  for (size_t n = 0; n < 66; ++n) {
+    const std::string text = n < lines.size() ? lines[n] + "\n" : "\n";
+    std::memcpy(&b[n * 82], text.data(), text.size());
+  }
+  s.reports.form_report_mode = true;
+  set_output_service(s);
+  begin_output(s);
+  EXPECT_EQ(rig.keys_suffice([&] { return print_line_record(s, 1, read_record(s, 1, false), 1); }),
+            1);
+  EXPECT_TRUE(rig.shown(24, 0, "<Space> for more."));
+  // The last twenty of the forty lines are on the screen; the rule below them stays.
+  EXPECT_EQ(text_at(rig.screen(), 3, 0, 7), "line 21");
+  EXPECT_EQ(text_at(rig.screen(), 12, 0, 7), "line 30");
+  EXPECT_EQ(text_at(rig.screen(), 23, 0, 3), "---");
 }
 
 TEST(FormSetup, WithoutTheFormBufferTheMenuSaysSo) {
