@@ -5,8 +5,6 @@
 #include <string_view>
 
 #include "report_fuzz.h"
-#include "reports/line_print.h"
-#include "reports/output.h"
 #include "reports/report_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,18 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (t.column_decimals[j] != 0 && f != COMPUTED_COLUMN) ++summed;
     }
     if (summed != s.reports.sums_count || s.reports.lines_per_page < 20) abort();
-    // To a disk file, so that no page pause waits for a key.
-    s.reports.out_handle = s.dos.create("OUT.TXT");
-    s.reports.to_file = s.reports.out_handle >= 0;
-    s.reports.output_device = DEVICE_DISK;
-    s.view.output_mode = 1;
-    set_output_service(s);
-    begin_output(s);
-    for (int n = 1; n <= 3; ++n) {
-      if (!print_line_record(s, n, read_record(s, n, false), n)) break;
-    }
-    print_totals(s);
-    end_output(s);
+    fuzzing::print_to_disk(s);
   } catch (const PowerOff&) {
   }
   return 0;

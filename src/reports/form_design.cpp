@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/form_file.h"
+#include "view/pick_field.h"
 
 namespace vorn {
 
@@ -93,27 +94,6 @@ struct Designer {
       draw();
     }
     prompts();
-  }
-
-  // Up and down the fields by number; the one chosen with Ret, 0 after Esc.
-  int pick_field() {
-    const int last = field_count(s) - 1;
-    if (last < 1) return 0;
-    int n = 1;
-    for (;;) {
-      clear_top_line(s);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%3d. %s", n, field_def(s, n).name.c_str());
-      put_string(s, buf);
-      const int key = read_key(s);
-      const bool ext = s.console.key_extended;
-      if (!ext && key == KEY_RET) return n;
-      if (!ext && key == KEY_ESC) return 0;
-      if (ext && key == SCAN_DOWN && n > 1) --n;
-      if (ext && key == SCAN_UP && n < last) ++n;
-      if (ext && key == SCAN_END) n = last;
-      if (ext && key == SCAN_HOME) n = 1;
-    }
   }
 
   void line_fill() {
@@ -205,7 +185,7 @@ struct Designer {
             delete_line();
             break;
           case SCAN_F1:
-            pick_field();
+            pick_field(s);
             clear_top_line(s);
             prompts();
             break;

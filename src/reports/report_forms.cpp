@@ -111,10 +111,17 @@ bool column_names_available(const Session& s) {
              static_cast<size_t>(COLUMN_NAME_BLOCKS) * COLUMN_NAME_SIZE;
 }
 
-// A name for a form file, typed (the list of names is emptied first).
-bool typed_name(Session& s, std::string& name) {
+// A typed name (the list of names is emptied first), then the whole file written under it.
+bool save_form_file(Session& s, const char* extension, const std::string& bytes,
+                    const char* failure) {
   clear_name_list(s);
-  return enter_name(s, name) != 0;
+  std::string name;
+  if (enter_name(s, name) == 0) return false;
+  if (!write_whole_file(s, file_path(s.file.drive_prefix, name, extension), bytes)) {
+    report_disk_error(s, 47, failure);
+    return false;
+  }
+  return true;
 }
 
 // A form file chosen from the list of those with `extension`, read whole.
@@ -256,14 +263,8 @@ bool read_line_report_form(Session& s, std::string_view bytes) {
 }
 
 bool save_line_report_form(Session& s, int column_count) {
-  std::string name;
-  if (!typed_name(s, name)) return false;
-  if (!write_whole_file(s, file_path(s.file.drive_prefix, name, ".lrp"),
-                        line_report_form_bytes(s, column_count))) {
-    report_disk_error(s, 47, "Can't create form file.");
-    return false;
-  }
-  return true;
+  return save_form_file(s, ".lrp", line_report_form_bytes(s, column_count),
+                        "Can't create form file.");
 }
 
 bool load_line_report_form(Session& s) {
@@ -342,14 +343,7 @@ bool read_form_report_form(Session& s, std::string_view bytes) {
 }
 
 bool save_form_report_form(Session& s) {
-  std::string name;
-  if (!typed_name(s, name)) return false;
-  if (!write_whole_file(s, file_path(s.file.drive_prefix, name, ".frp"),
-                        form_report_form_bytes(s))) {
-    report_disk_error(s, 47, "47.1 Can't create form file.");
-    return false;
-  }
-  return true;
+  return save_form_file(s, ".frp", form_report_form_bytes(s), "47.1 Can't create form file.");
 }
 
 bool load_form_report_form(Session& s) {

@@ -91,7 +91,7 @@ struct ReportState {
   int screen_lines = 20;
   bool header_needed = false;
   bool page_start = false;
-  bool page_begun = false;  // a line report page is open on a printed device
+  bool page_begun = false;       // a line report page is open on a printed device
   bool records_printed = false;  // the run has printed a record
   bool totals_printed = false;   // and its totals
   int group_repeats = 0;

@@ -9,26 +9,6 @@
 namespace vorn::testing {
 namespace {
 
-void set_text(char* dst, size_t size, const std::string& text) {
-  std::memset(dst, 0, size);
-  std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
-}
-
-// The sales by region: two field columns, the summed quantity and value, a summed computed
-// column, sub-totals, statistics, record numbers and one heading line.
-void sales_by_region(ReportRig& rig) {
-  Session& s = rig.s();
-  ReportState& r = s.reports;
-  set_text(r.labels[0].data(), LABEL_SIZE, "WITH TAX");
-  set_text(r.formulas[0].data(), FORMULA_SIZE, "[5]*1.2");
-  rig.columns({{1, 8, 0}, {2, 12, 0}, {3, 5, 1}, {5, 10, 3}, {999, 9, 3}});
-  set_text(r.header_lines[0].data(), HEADER_LINE_SIZE, "Sales by region");
-  r.subtotals = true;
-  r.avg_std = true;
-  r.show_record_number = true;
-  rig.index_on(1);
-}
-
 TEST(LineReport, SubTotalsTotalsAndStatisticsToADiskFile) {
   ReportRig rig("");
   sales_by_region(rig);

@@ -12,11 +12,6 @@
 namespace vorn::testing {
 namespace {
 
-void set_text(char* dst, size_t size, const std::string& text) {
-  std::memset(dst, 0, size);
-  std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
-}
-
 // The stored setup file: the setup sequence and the reset sequence, zero-padded to 10 each.
 std::string psu_bytes(const std::string& setup, const std::string& reset) {
   return zero_padded(setup, 10) + zero_padded(reset, 10);
@@ -73,23 +68,14 @@ TEST(DevicePrompt, ADeviceThatIsNotReadyKeepsTheUserAtThePrompt) {
 
 // The sales report of the line report tests, to the printer through a pipe, with a setup file.
 TEST(PrinterPipe, GivesTheDiskFileBytesWithTheSetupAndResetSequences) {
-  auto sales_report = [](ReportRig& rig) {
-    ReportState& r = rig.s().reports;
-    set_text(r.labels[0].data(), LABEL_SIZE, "WITH TAX");
-    set_text(r.formulas[0].data(), FORMULA_SIZE, "[5]*1.2");
-    rig.columns({{1, 8, 0}, {2, 12, 0}, {3, 5, 1}, {5, 10, 3}, {999, 9, 3}});
-    set_text(r.header_lines[0].data(), HEADER_LINE_SIZE, "Sales by region");
-    r.subtotals = r.avg_std = r.show_record_number = true;
-    rig.index_on(1);
-  };
   ReportRig disk("");
-  sales_report(disk);
+  sales_by_region(disk);
   disk.to_disk();
   disk.print({}, true);
 
   ReportRig rig("y<Ret><Ret>");
   rig.dir().write("EPSON.PSU", psu_bytes("\x1b@", "\x0c"));
-  sales_report(rig);
+  sales_by_region(rig);
   rig.to_printer("|cat > '" + rig.dir().path() + "/PRN.OUT'");
   EXPECT_EQ(use_printer_setup(rig.s()), 1);
   rig.print({}, true);

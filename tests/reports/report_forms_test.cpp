@@ -12,11 +12,6 @@
 namespace vorn::testing {
 namespace {
 
-void set_text(char* dst, size_t size, const std::string& text) {
-  std::memset(dst, 0, size);
-  std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
-}
-
 std::string repeated(const std::string& text, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += text;
