@@ -29,10 +29,8 @@ struct Row {
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
-      {"Bolt, M6", "12", "say \"hi\"", "24"},
-      {"Caf\xE9 cr\xE8me", "-3.5", "\xC7\xFC\xE9\xE2", ""},
-      {"two\nlines", "", "CR\r\nLF", "0"},
-      {"", "7", "", "14"},
+      {"Bolt, M6", "12", "say \"hi\"", "24"}, {"Caf\xE9 cr\xE8me", "-3.5", "\xC7\xFC\xE9\xE2", ""},
+      {"two\nlines", "", "CR\r\nLF", "0"},    {"", "7", "", "14"},
       {"\"quoted\"", "100", ",", "200"},
   };
   return r;
@@ -112,8 +110,11 @@ TEST(Interop, Sqlite3ImportsAnExportAsTheSameRows) {
   TransferRig rig("", items_file({}));
   const std::string file = exported(rig);
   const std::string dir = rig.dir().path();
-  ASSERT_EQ(shell("cd '" + dir + "' && sqlite3 t.db 'CREATE TABLE t(a, b, c, d);' "
-                  "'.import --csv " + file + " t' "
+  ASSERT_EQ(shell("cd '" + dir +
+                  "' && sqlite3 t.db 'CREATE TABLE t(a, b, c, d);' "
+                  "'.import --csv " +
+                  file +
+                  " t' "
                   "\"SELECT lower(hex(a)) || char(9) || lower(hex(b)) || char(9) || "
                   "lower(hex(c)) || char(9) || lower(hex(d)) FROM t ORDER BY rowid;\" > rows.txt"),
             0);
@@ -125,8 +126,8 @@ TEST(Interop, CsvFromPythonLoadsAsTheSameRecords) {
     const char* line_end;
     bool last_line_end;
   };
-  for (const Case& c : {Case{"\\n", true}, Case{"\\n", false}, Case{"\\r\\n", true},
-                        Case{"\\r\\n", false}}) {
+  for (const Case& c :
+       {Case{"\\n", true}, Case{"\\n", false}, Case{"\\r\\n", true}, Case{"\\r\\n", false}}) {
     TransferRig rig("n<Space>", items_file({}));
     const std::string dir = rig.dir().path();
     rig.dir().write("rows.txt", hex_lines(rows()));
@@ -141,8 +142,8 @@ TEST(Interop, CsvFromPythonLoadsAsTheSameRecords) {
         "if sys.argv[4] == 'cut':\n"
         "    data = open(sys.argv[2], 'rb').read()\n"
         "    open(sys.argv[2], 'wb').write(data.rstrip(b'\\r\\n'))\n");
-    ASSERT_EQ(shell("python3 '" + dir + "/write.py' '" + dir + "/rows.txt' '" + dir +
-                    "/PY.ASC' '" + c.line_end + "' " + (c.last_line_end ? "keep" : "cut")),
+    ASSERT_EQ(shell("python3 '" + dir + "/write.py' '" + dir + "/rows.txt' '" + dir + "/PY.ASC' '" +
+                    c.line_end + "' " + (c.last_line_end ? "keep" : "cut")),
               0);
     EXPECT_EQ(loaded("PY.ASC", rig), items_file(records_of(rows())))
         << c.line_end << (c.last_line_end ? "" : " without the last line end");
@@ -159,7 +160,8 @@ TEST(Interop, CsvFromSqlite3LoadsAsTheSameRecords) {
            "' AS TEXT));";
   }
   rig.dir().write("make.sql", sql);
-  ASSERT_EQ(shell("cd '" + dir + "' && sqlite3 t.db < make.sql && "
+  ASSERT_EQ(shell("cd '" + dir +
+                  "' && sqlite3 t.db < make.sql && "
                   "sqlite3 t.db '.mode csv' '.output SQ.ASC' 'SELECT * FROM t ORDER BY rowid;'"),
             0);
   EXPECT_EQ(loaded("SQ.ASC", rig), items_file(records_of(rows())));

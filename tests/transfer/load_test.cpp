@@ -2,8 +2,6 @@
 // index, the header, and every way the input can be wrong: a malformed, binary, missing or cut
 // file, lines with too many or too few fields, texts longer than their field, a full file,
 // and Esc. What was loaded is kept or dropped as the user answers, and nothing else changes.
-#include "transfer/load_records.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "index/index_check.h"
 #include "index/index_update.h"
+#include "transfer/load_records.h"
 #include "transfer/transfer_rig.h"
 
 namespace vorn {
@@ -32,7 +31,9 @@ struct Load {
     s.transfer.all_fields = true;
     s.transfer.transfer_path = "C:\\DATA.ASC";
   }
-  bool run() { return rig.run([](Session& s) { return load_records(s); }); }
+  bool run() {
+    return rig.run([](Session& s) { return load_records(s); });
+  }
   std::string records() { return rig.fil().substr(testing::kItemSize); }
   bool index_current() { return index_is_current(rig.s()); }
   std::string said(const std::string& start) {
@@ -59,8 +60,7 @@ TEST(LoadAdd, RecordsGoToTheEndWithTheIndexUpdated) {
 TEST(LoadAdd, DeletedSlotsAreFilledFirstInChainOrder) {
   // Chain 3 -> 1; record 2 is live.
   const std::string fil = items_file(
-      {item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("Old3", "3", "", "", 0x8001)},
-      3);
+      {item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("Old3", "3", "", "", 0x8001)}, 3);
   Load load("n<Space>", "A\nB\nC\n", fil);
   ASSERT_TRUE(load.run());
   EXPECT_EQ(load.rig.fil(),
@@ -109,8 +109,8 @@ TEST(LoadAdd, FixedLengthRecordsKeepTheirPositions) {
                         Case{{0, 0, 10}, r + "\n" + r}}) {
     Load load("n<Space>", c.data, items_file({}), c.breaks);
     ASSERT_TRUE(load.run());
-    EXPECT_EQ(load.rig.fil(), items_file({item("Bolt", "12", "zinc", "24"),
-                                          item("Bolt", "12", "zinc", "24")}));
+    EXPECT_EQ(load.rig.fil(),
+              items_file({item("Bolt", "12", "zinc", "24"), item("Bolt", "12", "zinc", "24")}));
   }
 }
 
