@@ -183,13 +183,14 @@ TEST(Memory, AFailedBufferAllocationEndsWithTheMessage) {
 }
 
 TEST(MainLoop, ChoicesWithoutATaskComeBackToTheMenuSilently) {
-  // A one-field file made through Create, then View/Edit, whose tasks are not built yet: the
+  // A one-field file made through Create, then View/Edit with a task that does nothing: the
   // menu comes back on the same submenu, with nothing said.
   ScriptedSession session;
   RunResult r = session.run(
       "<Space>/cf<Ret>ONE<Ret>nn<Down><F7>NAME<Ret>a<Right><F8>8<Ret><Ret>"
       "<F10><Ret>1<Ret>8<Ret>y<Ret><Ret><Ret>"
-      "/v<Ret><Snap><Esc><Esc><Snap>qy");
+      "/v<Ret><Snap><Esc><Esc><Snap>qy",
+      {}, [](Session& s) { s.tasks[TASK_VIEW] = [](Session&, int) { return 0; }; });
   EXPECT_EQ(r.status, 0);
   ASSERT_GE(r.waits.size(), 3u);
   const Screen& kept = r.waits[r.waits.size() - 4];
