@@ -357,6 +357,9 @@ int Loader::run() {
       }
       if (extra) extra_.add(input_record_);
     }
+    // An order of fields that take no bytes, with no record break, reads nothing: no record can
+    // come of the rest of the file.
+    if (in_.tell() == start) break;
 
     if (!target.skipped && !store(target)) {
       errors_ = true;
