@@ -143,13 +143,15 @@ TEST(LoadAdd, AMalformedRecordAsksWhetherToKeepTheRecordsBefore) {
   }
   {
     Load drop("y<Space>n", data, fil);
+    const std::string ndx = drop.rig.ndx();
     ASSERT_TRUE(drop.run());
     EXPECT_EQ(drop.rig.result, 0);
     // The header is not written: its count and chain are as they were, and the slot taken off
-    // the chain holds its deleted record again. The index has keys of dropped records.
+    // the chain holds its deleted record again. No key of the dropped records is in the index.
     EXPECT_EQ(drop.rig.fil().substr(0, fil.size()), fil);
     EXPECT_EQ(drop.rig.s().file.record_count, 2);
-    EXPECT_FALSE(drop.index_current());
+    EXPECT_EQ(drop.rig.ndx(), ndx);
+    EXPECT_TRUE(drop.index_current());
   }
 }
 
