@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vorn {
 
@@ -85,9 +86,42 @@ class Handover {
   ::_exit(127);
 }
 
+void write_text(const char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0) {
+    ssize_t w = ::write(STDOUT_FILENO, text, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+bool on_terminal() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+}
+
+// Home and clear: understood by every terminal the curses screen runs on.
+void clear_terminal() {
+  write_text("\033[H\033[2J");
+}
+
+// The output stays to be read until the user presses Ret (the child may have left the
+// terminal raw, so a carriage return ends the wait too).
+void wait_for_return() {
+  write_text("\r\nPress <Ret> to return to VORN. ");
+  char c = 0;
+  for (;;) {
+    ssize_t r = ::read(STDIN_FILENO, &c, 1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || c == '\n' || c == '\r') return;
+  }
+}
+
 }  // namespace
 
-int run_command(const std::string& line, const std::string& host_dir, Terminal& term) {
+int run_command(const std::string& line, const std::string& host_dir, Terminal& term,
+                bool hold_output) {
   // Everything the child needs is made before the fork: after it only async-signal-safe calls.
   std::string shell = interpreter();
   std::string dash_c = "-c";
@@ -107,6 +141,8 @@ int run_command(const std::string& line, const std::string& host_dir, Terminal& 
 
   Handover handover(term);
   IgnoreInterrupts ignore;
+  bool hold = hold_output && !batch && on_terminal();
+  if (hold) clear_terminal();
   pid_t child = ::fork();
   if (child == 0) {
     ignore.restore_in_child();
@@ -131,6 +167,7 @@ int run_command(const std::string& line, const std::string& host_dir, Terminal& 
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (hold) wait_for_return();
   if (got > 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

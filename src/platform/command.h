@@ -12,6 +12,9 @@ namespace vorn {
 // terminal suspended around it; in a batch terminal the command's standard input, output and
 // error are /dev/null. Returns the command's exit status (128 + the signal when a signal ended
 // it), or -1 when it could not be started (no such interpreter, no such directory).
-int run_command(const std::string& line, const std::string& host_dir, Terminal& term);
+// With `hold_output`, on a real terminal, the command starts on a cleared terminal and what it
+// wrote stays there until the user presses Ret, before the program's screen comes back.
+int run_command(const std::string& line, const std::string& host_dir, Terminal& term,
+                bool hold_output = false);
 
 }  // namespace vorn

@@ -487,6 +487,7 @@ bool Dos::link(const std::string& from, const std::string& to) {
   if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
   if (entry_exists(dst->host)) return false;
   if (read_only_fault()) return false;
+  if (faults.fail_links) return false;
   if (::link(src->host.c_str(), dst->host.c_str()) != 0) {
     // A file system without links is no disk error: the caller copies instead.
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {

@@ -20,6 +20,7 @@ struct FaultPlan {
                               // read-only file system (critical error "disk")
   bool fail_syncs = false;    // flushing a file to the disk fails as an I/O error
   bool fail_renames = false;  // renames (a replacement's too) fail as an I/O error
+  bool fail_links = false;    // hard links fail as on a file system without them (no error)
 };
 
 class Dos {

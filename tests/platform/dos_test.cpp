@@ -381,6 +381,13 @@ TEST_F(DosTest, ReplaceAndLinkKeepANameForTheFileAtEveryStep) {
   dos.close(h);
 }
 
+TEST_F(DosTest, FaultPlanLinksFailAsWithoutLinks) {
+  dos.faults.fail_links = true;
+  EXPECT_FALSE(dos.link("SALES.FIL", "SALES.BAK"));
+  EXPECT_FALSE(fs::exists(root + "/SALES.BAK"));
+  EXPECT_TRUE(critical.empty());  // the caller copies instead; nothing to tell the user
+}
+
 TEST_F(DosTest, FaultPlanShortWrite) {
   int h = dos.create("FULL.FIL");
   ASSERT_GE(h, 0);
