@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr const char* kVersion = "vorn 0.1";
+#ifndef VORN_VERSION
+#define VORN_VERSION "0.1"
+#endif
+
+constexpr const char* kVersion = "vorn " VORN_VERSION;
 
 void usage(FILE* out) {
   std::fputs(
@@ -127,6 +131,9 @@ int main(int argc, char** argv) {
   if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
   std::string here = program_dir(argv[0]);
   options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
+  // NO_COLOR set and not empty: no colour from any program.
+  const char* no_color = std::getenv("NO_COLOR");
+  options.monochrome = no_color && *no_color;
 
   std::unique_ptr<vorn::Terminal> user_terminal;
   if (!batch) {

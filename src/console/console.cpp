@@ -11,7 +11,9 @@ namespace vorn {
 
 namespace {
 
-uint16_t blank_cell(uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ' '); }
+uint16_t blank_cell(uint8_t attr) {
+  return static_cast<uint16_t>(attr << 8 | ' ');
+}
 
 bool on_screen(int row, int col) {
   return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
@@ -200,19 +202,29 @@ void draw_box(Session& s, int left, int top, int right, int bottom, BoxStyle sty
   for (int c = left + 1; c < right; ++c) put_char(s, ch[4]);
 }
 
-void reverse_video(Session& s) { s.console.current_attr = s.console.attr_reverse; }
-void normal_video(Session& s) { s.console.current_attr = s.console.attr_normal; }
+void reverse_video(Session& s) {
+  s.console.current_attr = s.console.attr_reverse;
+}
+void normal_video(Session& s) {
+  s.console.current_attr = s.console.attr_normal;
+}
 
 void set_colours(Session& s, char foreground, char background) {
   // '0'-'9' give 0-9 and ':' to '?' give 10-15; anything else is kept inside a nibble.
   int f = (foreground - '0') & 15;
   int b = (background - '0') & 15;
-  s.console.attr_normal = static_cast<uint8_t>(b * 16 + f);
-  s.console.attr_reverse = static_cast<uint8_t>(f * 16 + b);
-  s.console.current_attr = s.console.attr_normal;
+  ConsoleState& c = s.console;
+  c.colour_attr = static_cast<uint8_t>(b * 16 + f);
+  if (!c.monochrome) {
+    c.attr_normal = static_cast<uint8_t>(b * 16 + f);
+    c.attr_reverse = static_cast<uint8_t>(f * 16 + b);
+  }
+  c.current_attr = c.attr_normal;
 }
 
-void beep(Session& s) { s.terminal.beep(); }
+void beep(Session& s) {
+  s.terminal.beep();
+}
 
 void cursor_on(Session& s) {
   ConsoleState& c = s.console;
@@ -305,16 +317,24 @@ bool esc_pressed(Session& s) {
   return ch == KEY_ESC;
 }
 
-bool shift_held(Session& s) { return s.terminal.shift_held(); }
+bool shift_held(Session& s) {
+  return s.terminal.shift_held();
+}
 
 int keyboard_flags(Session& s) {
   return (s.terminal.num_lock() ? 0x20 : 0) | (s.terminal.shift_held() ? 0x03 : 0);
 }
 
-bool printer_ready(Session& s) { return s.devices.ready(DeviceId::Printer); }
-bool serial_ready(Session& s) { return s.devices.ready(DeviceId::Serial); }
+bool printer_ready(Session& s) {
+  return s.devices.ready(DeviceId::Printer);
+}
+bool serial_ready(Session& s) {
+  return s.devices.ready(DeviceId::Serial);
+}
 
-void refresh_screen(Session& s) { s.terminal.present(s.console.screen, false); }
+void refresh_screen(Session& s) {
+  s.terminal.present(s.console.screen, false);
+}
 
 void console_init(Session& s) {
   ConsoleState& c = s.console;
@@ -324,6 +344,7 @@ void console_init(Session& s) {
   c.attr_normal = 7;
   c.attr_reverse = 112;
   c.current_attr = 7;
+  c.colour_attr = 7;
   c.video_segment = 0xB800;
   c.snow_control = false;
   c.cursor_bottom_line = 7;

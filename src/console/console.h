@@ -26,6 +26,11 @@ struct ConsoleState {
   uint8_t attr_normal = 7;
   uint8_t attr_reverse = 112;
   uint8_t current_attr = 7;
+  // The colours last chosen (-c, a parameter file, the parameter editor) as a normal
+  // attribute. A monochrome console (NO_COLOR) keeps them here for the parameter file while it
+  // shows only the plain attributes 7 and 112.
+  uint8_t colour_attr = 7;
+  bool monochrome = false;
   uint16_t video_segment = 0xB000;
   std::array<int, 25> row_offset{};
   bool snow_control = false;

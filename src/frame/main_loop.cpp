@@ -42,12 +42,14 @@ void reset_task_state(Session& s) {
   s.index.waiting_records.clear();
 }
 
-void set_menu_message(Session& s) {
+// `reopening`: the menu is shown again after help or the parameter editor, and stays on the
+// item the user left it on; otherwise, without a file, it opens on Select.
+void set_menu_message(Session& s, bool reopening) {
   MenuState& m = s.menu;
   if (!file_active(s)) {
     m.menu_message = "You must select or create a file to continue.";
     m.menu_item_count = 3;
-    m.menu_item = TASK_SELECT;
+    if (!reopening) m.menu_item = TASK_SELECT;
   } else {
     char buf[64];
     std::snprintf(buf, sizeof buf, "Records (File/Index): %d/%d.", s.file.record_count,
@@ -136,6 +138,7 @@ void main_loop_pass(Session& s) {
   LoopState& loop = s.loop;
   reset_task_state(s);
   bool submenu_kept = false;
+  bool reopening = false;
   for (;;) {
     if (file_active(s) && !loop.password_ok && !ask_password(s)) {
       s.file.file_name.clear();
@@ -143,13 +146,14 @@ void main_loop_pass(Session& s) {
     }
     if (file_active(s) && s.file.read_error_count != 0) check_record_count(s);
     // After the check, so that the menu shows the count it may have corrected.
-    set_menu_message(s);
+    set_menu_message(s, reopening);
 
     int choice = main_menu(s, submenu_kept);
     if (must_end(s)) return;
     // Help was shown or the parameters were edited; new sizes may have loaded a file, which
     // is then asked for its password and counted before the menu comes back.
-    if (choice == '?') continue;
+    reopening = choice == '?';
+    if (reopening) continue;
     if (choice == '0' && submenu_kept) return;
 
     std::fill_n(s.areas.record_buffer.begin(),

@@ -199,7 +199,7 @@ void draw_editor(Session& s, const EditorState& e) {
   const Params& p = s.params;
   const ParameterSizes& z = e.sizes;
   draw_frame(s);
-  uint8_t attr = s.console.attr_normal;
+  uint8_t attr = s.console.colour_attr;
   char line[96];
   auto row = [&](int r, const std::string& text) { put_at(s, r, kColumn, text); };
   auto quoted = [](const char* label, char c) { return std::string(label) + "'" + c + "'"; };
@@ -318,7 +318,7 @@ void change_item(Session& s, EditorState& e, int key) {
       p.user_help_messages = !p.user_help_messages;
       break;
     case 'D': {
-      uint8_t attr = s.console.attr_normal;
+      uint8_t attr = s.console.colour_attr;
       char background = ask_colour(s, "Enter background color: ", colour_digit(attr / 16));
       char foreground = ask_colour(s, "Enter foreground color: ", colour_digit(attr % 16));
       set_colours(s, foreground, background);
@@ -427,7 +427,7 @@ void read_parameters(Session& s) {
 
 std::string parameter_file_text(const Session& s, const ParameterSizes& z) {
   const Params& p = s.params;
-  uint8_t attr = s.console.attr_normal;
+  uint8_t attr = s.console.colour_attr;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d ", z.max_fields, z.index_ram, z.file_ram,
                 z.max_records, z.max_record_size, z.table_size);

@@ -17,6 +17,7 @@ int launch(Terminal& terminal, const LaunchOptions& options, void (*prepare)(Ses
     return 2;
   }
   s.startup.help_dirs = options.help_dirs;
+  s.console.monochrome = options.monochrome;
   s.devices.configure_from_environment();
   if (prepare) prepare(s, context);
   try {

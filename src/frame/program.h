@@ -16,6 +16,7 @@ struct LaunchOptions {
   std::string drives_env;                    // VORN_DRIVES
   std::vector<std::string> drive_overrides;  // --drive X=DIR
   std::vector<std::string> help_dirs;        // searched for the help file after startup_dir
+  bool monochrome = false;                   // NO_COLOR: only the plain attributes
 };
 
 // Runs the whole program. `prepare`, when given, is called with the session before start-up

@@ -187,7 +187,14 @@ void make_key(const KeyField& field, const uint8_t* record, uint8_t* key) {
     put_f32(key, static_cast<float>(text_to_number(value, field.size)));
     return;
   }
-  std::memcpy(key, value, static_cast<size_t>(field.length));
+  // A text key holds the value from its first character that is not a blank: the comparison
+  // skips leading blanks, so a key that kept them would sort apart from its value when they
+  // take up some of its k characters.
+  int blanks = 0;
+  while (blanks < field.size && value[blanks] == ' ') ++blanks;
+  const int kept = std::min(field.length, field.size - blanks);
+  std::memset(key, 0, static_cast<size_t>(field.length));
+  std::memcpy(key, value + blanks, static_cast<size_t>(std::max(kept, 0)));
   if (key[0] == 0) key[0] = ' ';
 }
 

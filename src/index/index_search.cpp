@@ -30,7 +30,11 @@ struct Pattern {
 
 Pattern make_pattern(const uint8_t* value, const KeyField& field, bool as_number) {
   Pattern p;
-  p.bytes.assign(value, value + field.size);
+  // Leading blanks of a text value take no part in a comparison; left in, they would use up
+  // the k characters a key is compared over, and a key cut short would fail to match.
+  int blanks = 0;
+  while (!as_number && field.type == 'A' && blanks < field.size && value[blanks] == ' ') ++blanks;
+  p.bytes.assign(value + blanks, value + field.size);
   // Never shorter than a key: a numeric comparison reads 4 bytes of it, whatever it holds.
   p.bytes.resize(std::max<size_t>(p.bytes.size(), NUMERIC_KEY_LENGTH) + 1, 0);
   if (as_number) {
@@ -48,20 +52,34 @@ struct Walker {
 
   bool numeric() const { return field.type == 'N'; }
 
+  // A blank key stands for an empty value and for one of blanks alone, which the comparison
+  // tells apart (an empty value is below every text, one of blanks matches none): the record
+  // decides.
+  bool blank_key(const uint8_t* key) const {
+    for (int i = 0; i < field.length && key[i] != 0; ++i) {
+      if (key[i] != ' ') return false;
+    }
+    return true;
+  }
+
   bool key_matches(const uint8_t* key, const Pattern& p, int mode) const {
     return compare_value(key, p.data(), mode, field.length, field.type, numeric());
   }
+  // An entry's key in the scan of a block (the root's keys only place the walk).
+  bool entry_matches(const uint8_t* key, const Pattern& p, int mode) const {
+    return (!numeric() && blank_key(key)) || key_matches(key, p, mode);
+  }
 
-  // A text key holds only the first k characters of its field: where that is fewer than the
-  // field has, the record's whole value must meet the criterion too, as it must in a scan of
-  // the records.
+  // A text key holds only the first k characters of its field, or stands for more than one
+  // value: the record's whole value must meet the criterion too, as it must in a scan of the
+  // records.
   bool value_matches(const uint8_t* record, const Pattern& p, int mode) const {
-    if (numeric() || field.length >= field.size) return true;
+    if (numeric()) return true;
     return compare_value(record + field.offset, p.data(), mode, field.size, 'A', false);
   }
 
   bool first_value_accepts(const uint8_t* key, const uint8_t* record, const Pattern& p) const {
-    return key_matches(key, p, MODE_EQUAL) && value_matches(record, p, MODE_EQUAL);
+    return entry_matches(key, p, MODE_EQUAL) && value_matches(record, p, MODE_EQUAL);
   }
 
   bool truncated() const { return !numeric() && field.length < field.size; }
@@ -106,8 +124,8 @@ struct Walker {
         const uint8_t* entry = entry_at(leaf, j, es);
         int number = entry_record(entry, k);
         if (number == 0) break;
-        if (!key_matches(entry, S, d)) continue;
-        if ((c == 6 || c == 7) && !key_matches(entry, T, c & 5)) break;
+        if (!entry_matches(entry, S, d)) continue;
+        if ((c == 6 || c == 7) && !entry_matches(entry, T, c & 5)) break;
         uint8_t* record = read_record(s, number, false);
         if (!record) break;
         ++hits;

@@ -34,6 +34,9 @@ constexpr int kEscDelayMs = 25;
 // During long work the view is redrawn at most this often.
 constexpr auto kRenderInterval = std::chrono::milliseconds(50);
 
+// The suspend key of a terminal in cooked mode.
+constexpr uint8_t kCtrlZ = 26;
+
 constexpr const char* kTooSmall = "VORN needs a terminal of at least 80x25; make this one larger.";
 
 // PC colour numbers (blue 1, red 4) to curses' (red 1, blue 4).
@@ -175,11 +178,23 @@ class CursesTerminal final : public Terminal {
     if (suspended_) return;
     leave_curses();
     set_winch_blocked(false);
+    // While the terminal is another's, a stop (Ctrl-Z typed to a child) stops the program as it
+    // stops the child, and nothing of the program's repaints when the job goes on: curses' own
+    // handler would put back the raw mode and the screen under the child. An ignored stop
+    // stays ignored.
+    sigaction(SIGTSTP, nullptr, &tstp_action_);
+    if (tstp_action_.sa_handler != SIG_IGN) {
+      struct sigaction stop {};
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      sigaction(SIGTSTP, &stop, nullptr);
+    }
     suspended_ = true;
   }
 
   void resume() override {
     if (!suspended_) return;
+    sigaction(SIGTSTP, &tstp_action_, nullptr);
     suspended_ = false;
     set_winch_blocked(true);
     // The child may have seen resizes of its own: start from the size as it is now.
@@ -193,6 +208,9 @@ class CursesTerminal final : public Terminal {
  private:
   void set_palette() {
     palette_ = Palette::Mono;
+    // NO_COLOR set and not empty: the user wants no colour from any program.
+    const char* no_color = std::getenv("NO_COLOR");
+    if (no_color && *no_color) return;
     if (!has_colors() || start_color() == ERR) return;
     // Pair 0 cannot be changed; with this numbering it is light grey on black, the PC's normal.
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -351,8 +369,35 @@ class CursesTerminal final : public Terminal {
     if (decoder_.incomplete()) decoder_.flush();
     // Keys typed while the notice is up are not for the program: its screen cannot be seen.
     while (auto k = decoder_.next()) {
+      if (!k->extended && k->code == kCtrlZ && stop_for_shell()) continue;
       if (!too_small_) keys_.push_back(*k);
     }
+  }
+
+  // Ctrl-Z: what a terminal's suspend character does to a program in cooked mode, done here
+  // because the terminal runs raw. The whole job stops, as the terminal would stop it, and the
+  // screen comes back when the shell continues it (fg). False when no job-control shell runs
+  // the program, so that nothing could continue it: the key is then an ordinary one.
+  bool stop_for_shell() {
+    if (!job_control()) return false;
+    // Handed over, the stop takes its default action; kill returns once the job goes on.
+    suspend();
+    sigset_t tstp, mask;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &tstp, &mask);
+    kill(0, SIGTSTP);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    resume();
+    return true;
+  }
+
+  // A job-control shell puts each job in a process group of its own; a program left in the
+  // session leader's group (a pane, a service, ssh with a command) has no shell to continue it.
+  static bool job_control() {
+    struct sigaction current {};
+    if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+    return getpgrp() != getsid(0);
   }
 
   // The terminal is gone (hung up or closed): no key can ever come, so the program stops as
@@ -369,6 +414,7 @@ class CursesTerminal final : public Terminal {
   std::deque<KeyEvent> keys_;
   bool last_shift_ = false;
   bool suspended_ = false;
+  struct sigaction tstp_action_ {};  // the stop's handling while the terminal is ours
   bool too_small_ = false;
   Screen last_;  // the screen last presented, for repaints
   decltype(Screen::cells) drawn_{};
@@ -390,13 +436,28 @@ namespace vorn {
 
 namespace {
 
-// Whether the terminal type has a description. Asked before curses starts because a failing
-// start leaves memory behind that nothing can free.
-bool terminal_known() {
+// Why the terminal type cannot show the program's screen, or empty when it can: it must have
+// a description, and one that can put the cursor anywhere (a "dumb" terminal only prints
+// lines). Asked before curses starts because a failing start leaves memory behind that
+// nothing can free.
+std::string terminal_problem() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    return "TERM is not set; VORN needs a full-screen terminal (for example TERM=xterm-256color)";
+  }
   int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    return std::string("cannot use the terminal type ") + term;
+  }
+  char* cup = tigetstr("cup");
+  bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
-  return true;
+  if (!addressable) {
+    return std::string("the terminal type ") + term +
+           " cannot move the cursor; VORN needs a full-screen terminal (for example "
+           "TERM=xterm-256color)";
+  }
+  return "";
 }
 
 }  // namespace
@@ -406,11 +467,8 @@ std::unique_ptr<Terminal> make_curses_terminal(std::string* error) {
     if (error) *error = "standard input and output must be a terminal";
     return nullptr;
   }
-  if (!terminal_known()) {
-    if (error) {
-      const char* term = std::getenv("TERM");
-      *error = std::string("cannot use the terminal type ") + (term && *term ? term : "(none)");
-    }
+  if (std::string problem = terminal_problem(); !problem.empty()) {
+    if (error) *error = problem;
     return nullptr;
   }
   use_utf8_ctype();

@@ -19,7 +19,10 @@ constexpr int kPromptColumn = 16;
 
 // "{...}" of a menu item: the value, then the closing brace.
 std::string braced(int c, bool crlf) {
-  return "{" + break_char_text(c, crlf) + "}";
+  std::string out(1, '{');
+  out += break_char_text(c, crlf);
+  out += '}';
+  return out;
 }
 
 void draw_menu(Session& s) {

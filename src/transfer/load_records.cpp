@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "index/compare.h"
+#include "index/index_file.h"
 #include "index/index_update.h"
 #include "platform/keys.h"
 #include "session.h"
@@ -73,6 +74,30 @@ enum class Fields { Complete, RecordEnds, AtEnd, Bad };
 // What the loop does next.
 enum class Step { Go, End, Abandon };
 
+// One entry of the order as the loop reads it.
+struct Entry {
+  int field = -1;  // -1: a skip entry
+  bool text = false;
+  int size = 0;
+  int offset = 0;
+  bool fits = false;  // a field with bytes inside the record
+};
+
+std::vector<Entry> entries_of(const Session& s) {
+  std::vector<Entry> out;
+  for (int field : transfer_order(s)) {
+    const FieldDef d = field_def(s, field);
+    Entry e;
+    e.field = field;
+    e.text = d.type == 'A';
+    e.size = field > 0 ? std::max(d.size, 0) : 0;
+    e.offset = d.offset;
+    e.fits = field > 0 && d.size > 0 && d.offset >= 2 && d.offset + d.size <= s.file.record_size;
+    out.push_back(e);
+  }
+  return out;
+}
+
 class Loader {
  public:
   Loader(Session& s, TransferReader& in, bool update_index)
@@ -82,8 +107,10 @@ class Loader {
         in_(in),
         update_index_(update_index),
         merge_(s.transfer.merge),
-        order_(transfer_order(s)),
-        record_(static_cast<size_t>(std::max(s.file.record_size, 0)), 0) {}
+        order_(entries_of(s)),
+        record_(static_cast<size_t>(std::max(s.file.record_size, 0)), 0) {
+    if (!key_field_of(s, &key_) || key_.offset + key_.size > s.file.record_size) key_ = KeyField{};
+  }
 
   int run();
 
@@ -96,6 +123,7 @@ class Loader {
   bool store(Target& target);
   void show_counter(bool label);
   void drop_loaded();
+  bool insert_keys();
   void show_warnings();
 
   Session& s_;
@@ -104,14 +132,18 @@ class Loader {
   TransferReader& in_;
   const bool update_index_;
   const bool merge_;
-  const std::vector<int> order_;
+  const std::vector<Entry> order_;
   std::vector<uint8_t> record_;  // an Add's new record
+  KeyField key_;                 // the indexed field (size 0 without an index)
   int input_record_ = 0;
   bool errors_ = false;
-  bool keys_inserted_ = false;
   // The slots taken off the deleted chain and what they held, so that a load the user drops
   // leaves them deleted and chained as they were.
   std::vector<std::pair<int, std::vector<uint8_t>>> reused_;
+  // The records stored whose keys go into the index when the load ends: their numbers and
+  // the indexed field's bytes.
+  std::vector<int> key_records_;
+  std::vector<uint8_t> key_bytes_;
   Tally extra_, missing_, cut_;
 };
 
@@ -215,14 +247,10 @@ Fields Loader::read_fields(Target& target, long start, size_t* fields_read) {
   const bool fixed = fixed_length(t_.breaks);
   *fields_read = 0;
   for (size_t j = 0; j < order_.size(); ++j) {
-    const int field = order_[j];
-    const FieldDef d = field_def(s_, field);
-    const bool fits =
-        field > 0 && d.size > 0 && d.offset >= 2 && d.offset + d.size <= f_.record_size;
-    uint8_t* destination = target.skipped || !fits ? nullptr : target.record + d.offset;
-    const int length = field > 0 ? std::max(d.size, 0) : 0;
+    const Entry& e = order_[j];
+    uint8_t* destination = target.skipped || !e.fits ? nullptr : target.record + e.offset;
     const int r =
-        read_transfer_field(s_, in_, destination ? field : -1, d.type == 'A', length, destination);
+        read_transfer_field(s_, in_, destination ? e.field : -1, e.text, e.size, destination);
     if (r == FIELD_BAD) return Fields::Bad;
     if (in_.text_cut && destination) cut_.add(input_record_);
     *fields_read = j + 1;
@@ -264,12 +292,45 @@ Step Loader::after_bad_format() {
 
 // The records of an Add that is not saved: slots taken off the deleted chain get their old
 // bytes back (the header, not written, still chains them); records appended lie beyond the
-// header's count. Keys already inserted for them leave the index not current.
+// header's count. No key of theirs has reached the index.
 void Loader::drop_loaded() {
   for (auto it = reused_.rbegin(); it != reused_.rend(); ++it) {
     write_record(s_, it->first, it->second.data());
   }
-  if (keys_inserted_) mark_index_not_current(s_);
+}
+
+// The keys of the records loaded go into the index from the highest down (equal keys in the
+// order the records came, each behind those before it): the walk through the index then moves
+// block by block instead of jumping about, each key is placed in front of the block it goes
+// into, and the index ends as inserting each record at once would have left it.
+bool Loader::insert_keys() {
+  const KeyField& key = key_;
+  if (key_records_.empty() || !index_is_current(s_)) return true;
+  const size_t size = static_cast<size_t>(key.size);
+  const size_t count = key_records_.size();
+  std::vector<uint8_t> keys(count * static_cast<size_t>(key.length));
+  std::vector<uint8_t> record(static_cast<size_t>(f_.record_size), 0);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(record.data() + key.offset, key_bytes_.data() + i * size, size);
+    make_key(key, record.data(), keys.data() + i * static_cast<size_t>(key.length));
+  }
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  const KeyOrder compare = key_order(s_);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return compare(keys.data() + a * static_cast<size_t>(key.length),
+                   keys.data() + b * static_cast<size_t>(key.length)) > 0;
+  });
+  for (size_t i : order) {
+    // The index takes a record's key from its indexed field alone.
+    std::memcpy(record.data() + key.offset, key_bytes_.data() + i * size, size);
+    if (!index_insert(s_, key_records_[i], record.data())) {
+      mark_index_not_current(s_);
+      report_disk_error(s_, 52, "Bad index update.");
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Loader::store(Target& target) {
@@ -288,13 +349,10 @@ bool Loader::store(Target& target) {
     }
     if (target.number > f_.record_count) f_.record_count = target.number;
   }
-  if (update_index_ && index_is_current(s_)) {
-    if (!index_insert(s_, target.number, target.record)) {
-      mark_index_not_current(s_);
-      report_disk_error(s_, 52, "Bad index update.");
-      return false;
-    }
-    keys_inserted_ = true;
+  if (update_index_ && key_.size > 0) {
+    key_records_.push_back(target.number);
+    const uint8_t* field = target.record + key_.offset;
+    key_bytes_.insert(key_bytes_.end(), field, field + key_.size);
   }
   return true;
 }
@@ -357,6 +415,9 @@ int Loader::run() {
       }
       if (extra) extra_.add(input_record_);
     }
+    // An order of fields that take no bytes, with no record break, reads nothing: no record can
+    // come of the rest of the file.
+    if (in_.tell() == start) break;
 
     if (!target.skipped && !store(target)) {
       errors_ = true;
@@ -388,6 +449,7 @@ int Loader::run() {
     }
   }
 
+  if (!errors_ && !insert_keys()) errors_ = true;
   put_header_fields(s_);
   if (!write_record(s_, 0, s_.areas.file_ram.data())) errors_ = true;
   if (errors_) return 0;

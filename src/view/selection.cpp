@@ -120,9 +120,16 @@ int index_code(Session& s, const CriteriaTest& t) {
   if (t.list.empty() || !index_is_current(s) || !key_field_of(s, &key)) return -2;
   const Criterion& c = t.list[0];
   if (c.field != key.field) return -2;
-  const uint8_t* value = t.first + c.offset;
-  if (value[0] == '*' && (c.size == 1 || value[1] == 0)) return c.code == CODE_NE ? -2 : -1;
+  // A text value is looked at after its leading blanks, as the comparison looks at it.
+  int at = 0;
+  while (key.type == 'A' && at < c.size && t.first[c.offset + at] == ' ') ++at;
+  const uint8_t* value = t.first + c.offset + at;
+  const int length = c.size - at;
+  if (length > 0 && value[0] == '*' && (length == 1 || value[1] == 0)) {
+    return c.code == CODE_NE ? -2 : -1;
+  }
   if (c.code == CODE_NE || c.code == CODE_AND) return -2;
+  if (length <= 0 || value[0] == 0) return -2;
   if (value[0] == '*' || value[0] == '?' || value[0] == '@') return -2;
   return c.code;
 }
@@ -204,11 +211,12 @@ int run_index_search(Session& s, const CriteriaTest& t, int code) {
   q.code = code;
   q.single_lookup = v.merge_mode;
   q.collecting = s.loop.table_mode;
-  if (t.list.size() > 1) {
-    q.other_criteria = [&t](const uint8_t* record) {
-      return t.satisfied(record, 1, false) == static_cast<int>(t.list.size()) - 1;
-    };
-  }
+  // The walk finds the keys that can meet the first criterion; every criterion, the first
+  // included, is then tested on the record as the scan tests it (a lone "*" with BT or BE still
+  // has its upper limit, which the walk of every key does not look at).
+  q.other_criteria = [&t](const uint8_t* record) {
+    return t.satisfied(record, 0, false) == static_cast<int>(t.list.size());
+  };
   q.deliver = [&s](int n, uint8_t* record, int position) {
     return deliver_record(s, n, record, position);
   };
@@ -308,9 +316,10 @@ int criterion(const Session& s, int field) {
 bool numeric_criterion_ok(const uint8_t* text, int size) {
   int n = 0;
   while (n < size && text[n] != 0) ++n;
+  // Only a lone "*" means any number; with blanks before it, it would be read as 0.
+  if (n == 1 && text[0] == '*') return true;
   int first = 0;
   while (first < n && text[first] == ' ') ++first;
-  if (n - first == 1 && text[first] == '*') return true;
   bool digit = false;
   for (int i = first; i < n; ++i) {
     const uint8_t c = text[i];

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/scratch.h"
+
 extern char** environ;
 
 namespace vorn::e2e {
@@ -23,28 +25,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// 'text' as one word of /bin/sh.
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 // The environment tmux runs with: ours, outside any tmux we may be in, with a UTF-8 locale
-// so that panes and captures agree on the characters.
+// so that panes and captures agree on the characters, and colours unless a test asks for
+// none (NO_COLOR).
 std::vector<std::string> tmux_environment() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string var = *e;
     std::string name = var.substr(0, var.find('='));
     if (name == "TMUX" || name == "TMUX_PANE" || name == "LC_ALL" || name == "LC_CTYPE" ||
-        name == "LANG") {
+        name == "LANG" || name == "NO_COLOR") {
       continue;
     }
     env.push_back(var);
@@ -177,10 +167,10 @@ bool Tmux::start(const std::string& command, const std::string& workdir,
   // last output of a pane whose process ends, and the final screen is often what a test
   // wants to read.
   std::string line;
-  for (const auto& [name, value] : env) line += "export " + name + "=" + shell_quote(value) + "; ";
+  for (const auto& [name, value] : env) line += "export " + name + "=" + shell_word(value) + "; ";
   std::string status = dir_ + "/status";
-  line += "( " + command + " ); echo $? > " + shell_quote(status + ".tmp") + " && mv " +
-          shell_quote(status + ".tmp") + " " + shell_quote(status) + "; exec sleep 1000000";
+  line += "( " + command + " ); echo $? > " + shell_word(status + ".tmp") + " && mv " +
+          shell_word(status + ".tmp") + " " + shell_word(status) + "; exec sleep 1000000";
   int rc = run({"new-session", "-d", "-s", "vorn", "-x", std::to_string(cols_), "-y",
                 std::to_string(rows_), "-c", workdir, line});
   started_ = rc == 0;

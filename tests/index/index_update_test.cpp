@@ -274,7 +274,7 @@ TEST(IndexInsert, EqualKeysGoBehindTheOnesThere) {
 
 TEST(IndexInsert, KeysArePlacedInTheOrderABuildSortsThemIn) {
   // "AB" is a prefix of "ABC", and a leading blank is passed over as the search's comparison
-  // passes over it (" B" sorts as "B"): where a build puts a key, an insert puts it too, so
+  // passes over it (" B" is kept as "B"): where a build puts a key, an insert puts it too, so
   // that built and maintained parts of an index agree.
   IndexRig rig;
   std::string ndx =
@@ -286,7 +286,7 @@ TEST(IndexInsert, KeysArePlacedInTheOrderABuildSortsThemIn) {
   ASSERT_EQ(insert_name(s, 6, " B"), 1);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"AA", 1}, {"AB", 2}}, 3, 10));
   EXPECT_EQ(block_bytes(rig, 2, 3, 10),
-            ndx_block({{"ABA", 3}, {"ABC", 5}, {"ABD", 4}, {" B", 6}}, 3, 10));
+            ndx_block({{"ABA", 3}, {"ABC", 5}, {"ABD", 4}, {"B", 6}}, 3, 10));
   EXPECT_TRUE(check_index(s, true).ok());
   ASSERT_EQ(delete_name(s, 6, " B"), 1);
   ASSERT_EQ(delete_name(s, 5, "ABC"), 1);

@@ -91,9 +91,8 @@ TransferRig::TransferRig(const std::string& keys, const std::string& fil, RigOpt
   a.edit_buffer.assign(1600, 0);
   a.record_buffer.assign(static_cast<size_t>(p.max_record_size) + 2, 0);
   a.overlay_buffer.assign(1640, 0);
-  a.form_buffer.assign(static_cast<size_t>(p.max_fields + 1) * 30 + 64 +
-                           static_cast<size_t>(p.max_fields) * 60,
-                       0);
+  a.form_buffer.assign(
+      static_cast<size_t>(p.max_fields + 1) * 30 + 64 + static_cast<size_t>(p.max_fields) * 60, 0);
   a.file_ram.assign(static_cast<size_t>(p.file_ram_size), 0);
   a.index_ram.assign(static_cast<size_t>(p.index_ram_size), 0);
   s.startup.startup_dir = s.startup.data_path = "C:\\";
@@ -111,6 +110,7 @@ bool TransferRig::run(const std::function<int(Session&)>& step) {
   rig_.terminal().on_wait = [this](const Screen& screen) {
     bottom_lines.push_back(trimmed_row(screen, 24));
     top_lines.push_back(trimmed_row(screen, 1));
+    waits.push_back(screen);
   };
   try {
     if (hold_record_file(s, true)) result = step(s);
@@ -125,6 +125,13 @@ bool TransferRig::run(const std::function<int(Session&)>& step) {
     s.file.header_changed = false;
   }
   return true;
+}
+
+const Screen* TransferRig::wait_showing(int row, const std::string& text) const {
+  for (const Screen& screen : waits) {
+    if (trimmed_row(screen, row).rfind(text, 0) == 0) return &screen;
+  }
+  return nullptr;
 }
 
 std::string trimmed_row(const Screen& screen, int row) {

@@ -68,6 +68,9 @@ class TransferRig {
   int result = -1;
   std::vector<std::string> bottom_lines;  // row 24 at every key wait
   std::vector<std::string> top_lines;     // row 1 at every key wait
+  std::vector<Screen> waits;              // the screen at every key wait
+  // The first wait whose row `row` starts with `text`; null when none did.
+  const Screen* wait_showing(int row, const std::string& text) const;
 
  private:
   ConsoleRig rig_;

@@ -1,5 +1,7 @@
 #include "view/view_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "console/console.h"
@@ -10,6 +12,8 @@
 #include "index/index_hooks.h"
 #include "index/index_update.h"
 #include "loop_state.h"
+#include "platform/dos.h"
+#include "platform/key_script.h"
 #include "storage/active_file.h"
 #include "storage/file_names.h"
 
@@ -101,18 +105,53 @@ std::string trimmed(const std::string& text) {
   return out;
 }
 
-ViewRig::ViewRig(const std::string& keys, RigSizes sizes) : rig_(keys) {
-  Session& session = rig_.s();
+void FeedTerminal::type(const std::string& script) {
+  std::string error;
+  auto items = parse_key_script(script, &error);
+  if (!items) {
+    ADD_FAILURE() << error;
+    return;
+  }
+  for (const ScriptItem& item : *items) {
+    if (item.kind == ScriptItem::Kind::Key) keys_.push_back(item);
+  }
+}
+
+bool FeedTerminal::key_waiting(bool for_poll) {
+  return !keys_.empty() && (!for_poll || keys_.front().ahead);
+}
+
+bool FeedTerminal::wait_for_key(int) {
+  if (keys_.empty()) throw PowerOff{3};
+  if (screen_ && on_wait) on_wait(*screen_);
+  return true;
+}
+
+KeyEvent FeedTerminal::take_key() {
+  if (keys_.empty()) throw PowerOff{3};
+  const KeyEvent key = keys_.front().key;
+  keys_.pop_front();
+  return key;
+}
+
+ViewRig::ViewRig(const std::string& keys, RigSizes sizes) {
+  terminal_.type(keys);
+  session_ = std::make_unique<Session>(terminal_);
+  Session& session = *session_;
+  std::string error;
+  configure_drives(session.dos, dir_.path(), "", {}, &error);
+  reset_screen(session);
+  console_start(session);
   session.params.table_size = sizes.table_size;
   size_buffers(session, sizes.file_ram, sizes.index_ram);
   session.areas.record_table.assign(static_cast<size_t>(sizes.table_size), 0);
   name_active_file(session, "PEOPLE");
   session.loop.current_task = TASK_VIEW;
-  rig_.terminal().on_wait = [this](const Screen& screen) {
+  terminal_.on_wait = [this](const Screen& screen) {
     waits.push_back(screen);
     top_lines.push_back(trimmed(row_text(screen, 1)));
     bottom_lines.push_back(trimmed(row_text(screen, 24)));
-    if (at_wait) at_wait(rig_.s());
+    if (at_wait) at_wait(*session_);
   };
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,13 +56,39 @@ struct RigSizes {
   int table_size = 1000;
 };
 
+// A terminal whose keys can be typed while the session runs: a test can go on feeding keys
+// between the operations it calls. When they run out the session stops with PowerOff, as a
+// batch run does. Keys marked <Ahead> are the only ones a keyboard poll sees.
+class FeedTerminal : public Terminal {
+ public:
+  void type(const std::string& script);
+  std::function<void(const Screen&)> on_wait;
+  int beeps() const { return beeps_; }
+  bool empty() const { return keys_.empty(); }
+
+  void present(const Screen& screen, bool) override { screen_ = &screen; }
+  bool key_waiting(bool for_poll) override;
+  bool wait_for_key(int timeout_ms) override;
+  KeyEvent take_key() override;
+  bool shift_held() override { return false; }
+  void beep() override { ++beeps_; }
+  void suspend() override {}
+  void resume() override {}
+  bool batch() const override { return true; }
+
+ private:
+  std::deque<ScriptItem> keys_;
+  const Screen* screen_ = nullptr;
+  int beeps_ = 0;
+};
+
 class ViewRig {
  public:
   explicit ViewRig(const std::string& keys = "", RigSizes sizes = {});
-  Session& s() { return rig_.s(); }
-  TempDir& dir() { return rig_.dir(); }
-  ScriptTerminal& terminal() { return rig_.terminal(); }
-  const Screen& screen() const { return rig_.screen(); }
+  Session& s() { return *session_; }
+  TempDir& dir() { return dir_; }
+  FeedTerminal& terminal() { return terminal_; }
+  const Screen& screen() const { return session_->console.screen; }
 
   // Writes PEOPLE.SCN and PEOPLE.FIL and loads the file; with `index_field` an index of key
   // length k on that field is built first. 1 when loaded.
@@ -69,8 +97,8 @@ class ViewRig {
   // Collects the records selection hands on (output mode 2: no space-bar wait at the end).
   std::vector<int>& collect();
 
-  std::string fil() const { return rig_dir().read("PEOPLE.FIL"); }
-  std::string ndx() const { return rig_dir().read("PEOPLE.NDX"); }
+  std::string fil() const { return dir_.read("PEOPLE.FIL"); }
+  std::string ndx() const { return dir_.read("PEOPLE.NDX"); }
   std::vector<std::string> top_lines;     // row 1 at every key wait
   std::vector<std::string> bottom_lines;  // row 24 at every key wait
   std::vector<Screen> waits;
@@ -80,8 +108,9 @@ class ViewRig {
   bool said(const std::string& text) const;
 
  private:
-  const TempDir& rig_dir() const { return const_cast<ConsoleRig&>(rig_).dir(); }
-  ConsoleRig rig_;
+  TempDir dir_;
+  FeedTerminal terminal_;
+  std::unique_ptr<Session> session_;
 };
 
 // The index's problems (none when it is sound and holds one key per live record), or the
