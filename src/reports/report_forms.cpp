@@ -213,13 +213,11 @@ bool read_line_report_form(Session& s, std::string_view bytes) {
   // is the number of columns in the table (or 0), so it is matched as that text.
   in.skip_blanks();
   const std::string expected = std::to_string(column_count(table));
-  std::string count_text = expected;
-  if (bytes.substr(in.position(), expected.size()) != expected) {
-    if (in.peek() != '0') return line_form_error(s, in.peek());
-    count_text = "0";
-  }
+  const bool full = bytes.substr(in.position(), expected.size()) == expected;
+  if (!full && in.peek() != '0') return line_form_error(s, in.peek());
+  const int k = full ? column_count(table) : 0;
+  std::vector<char> count_text(full ? expected.size() : 1);
   in.raw(count_text.data(), count_text.size());
-  const int k = count_text == "0" ? 0 : column_count(table);
   std::vector<uint8_t> names;
   if (k != 0) {
     names.resize(static_cast<size_t>(k + 1) * COLUMN_NAME_SIZE);
