@@ -1,9 +1,12 @@
 // A line report with sub-totals and statistics over 32,700 records of 100 bytes written to a
 // disk file, as a whole process (the program in batch mode, from start-up to quit), beside
 // sqlite3 producing the same grouped sums with GROUP BY into a file and awk summing the same
-// columns of a text export, in the same run: min, median and max of five runs each, the
-// results checked against each other, and the ratios.
+// columns of a text export, in the same run: 21 interleaved rounds (each round runs the three
+// once, so a busy moment of the machine falls on all of them), min, median and max of the wall
+// time and the median processor time of each, the results checked against each other, and the
+// ratios.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +39,7 @@ namespace {
 constexpr int kRecords = 32700;
 constexpr int kRecordSize = 100;
 constexpr int kRegions = 20;
-constexpr int kRuns = 5;
+constexpr int kRounds = 21;
 
 std::string le16(unsigned v) {
   return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
@@ -173,27 +176,40 @@ bool prepare_file(const std::string& dir) {
   return true;
 }
 
-double run_seconds(const std::string& command) {
-  auto start = std::chrono::steady_clock::now();
-  int rc = std::system(command.c_str());
-  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return rc == 0 ? t : -1.0;
-}
-
-struct Times {
-  double min = 0, median = 0, max = 0;
+// One command through the shell: its wall time and the processor time of all it started.
+struct Run {
+  double wall = -1.0;
+  double cpu = 0.0;
 };
 
-Times timed(const std::string& before, const std::string& command, bool& ok) {
-  std::vector<double> t;
-  for (int i = 0; i < kRuns; ++i) {
-    if (!before.empty()) std::system(before.c_str());
-    double s = run_seconds(command);
-    if (s < 0) ok = false;
-    t.push_back(s);
-  }
-  std::sort(t.begin(), t.end());
-  return {t.front(), t[t.size() / 2], t.back()};
+double child_seconds() {
+  rusage u;
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+Run run_command(const std::string& command) {
+  const double cpu = child_seconds();
+  auto start = std::chrono::steady_clock::now();
+  const int rc = std::system(command.c_str());
+  Run r;
+  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.cpu = child_seconds() - cpu;
+  if (rc != 0) r.wall = -1.0;
+  return r;
+}
+
+struct Peer {
+  const char* name;
+  std::string before;  // run first, untimed
+  std::string command;
+  std::vector<double> wall, cpu;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // The grand totals a report gives: the quantity and the value, "%d %.2f".
@@ -255,25 +271,43 @@ int run(const char* self) {
     return 1;
   }
 
-  bool ok = true;
-  const Times t_vorn =
-      timed("rm -f '" + dir + "/OUT.TXT'",
-            "cd '" + dir + "' && '" + vorn + "' -fBENCH --batch --play report.keys >/dev/null", ok);
   const std::string query =
       "SELECT region, sum(qty), printf('%.2f', sum(qty * price)) FROM sales GROUP BY region;"
       " SELECT 'Total', sum(qty), printf('%.2f', sum(qty * price)), count(*), avg(qty) FROM sales;";
-  const Times t_sql =
-      timed("", "cd '" + dir + "' && sqlite3 bench.db \"" + query + "\" > sql.out", ok);
   const std::string awk =
       "awk -F, '{ gsub(/\"/, \"\", $1); q[$1] += $3; v[$1] += $3 * $4; tq += $3; tv += $3 * $4;"
       " ss += $3 * $3; n++ }"
       " END { for (r in q) printf \"%s %d %.2f\\n\", r, q[r], v[r];"
       " m = tq / n; printf \"Total %d %.2f\\n\", tq, tv;"
       " printf \"Stats %d %.2f %.2f\\n\", n, m, sqrt((ss / n - m * m) * n / (n - 1)) }'";
-  const Times t_awk = timed("", "cd '" + dir + "' && " + awk + " BENCH.ASC > awk.out", ok);
-  if (!ok) {
-    std::fprintf(stderr, "report bench: a run failed\n");
-    return 1;
+  std::vector<Peer> peers = {
+      {"vorn line report, sub-totals + statistics",
+       "rm -f '" + dir + "/OUT.TXT'",
+       "cd '" + dir + "' && '" + vorn + "' -fBENCH --batch --play report.keys >/dev/null",
+       {},
+       {}},
+      {"sqlite3 GROUP BY to a file",
+       "",
+       "cd '" + dir + "' && sqlite3 bench.db \"" + query + "\" > sql.out",
+       {},
+       {}},
+      {"awk sums of the text export",
+       "",
+       "cd '" + dir + "' && " + awk + " BENCH.ASC > awk.out",
+       {},
+       {}},
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    for (Peer& p : peers) {
+      if (!p.before.empty()) std::system(p.before.c_str());
+      const Run r = run_command(p.command);
+      if (r.wall < 0) {
+        std::fprintf(stderr, "report bench: %s failed\n", p.name);
+        return 1;
+      }
+      p.wall.push_back(r.wall);
+      p.cpu.push_back(r.cpu);
+    }
   }
 
   // The three agree on the grand totals, and the report has a sub-total for every region.
@@ -298,16 +332,19 @@ int run(const char* self) {
 
   std::printf("%d records of %d bytes, %d regions; grand totals %s\n", kRecords, kRecordSize,
               kRegions, mine.c_str());
-  std::printf("%-44s %9s %9s %9s %8s\n", "whole process, seconds", "min", "median", "max", "ratio");
-  auto row = [&](const char* name, const Times& t) {
-    std::printf("%-44s %9.3f %9.3f %9.3f %8.2f\n", name, t.min, t.median, t.max,
-                t.median / t_awk.median);
-  };
-  row("vorn line report, sub-totals + statistics", t_vorn);
-  row("sqlite3 GROUP BY to a file", t_sql);
-  row("awk sums of the text export", t_awk);
-  std::printf("vorn / awk %.2f, vorn / sqlite3 %.2f (medians)\n", t_vorn.median / t_awk.median,
-              t_vorn.median / t_sql.median);
+  std::printf("%-44s %8s %8s %8s %8s %8s\n", "whole process, seconds", "min", "median", "max",
+              "cpu", "ratio");
+  const double awk_median = median(peers[2].wall);
+  for (const Peer& p : peers) {
+    std::printf("%-44s %8.3f %8.3f %8.3f %8.3f %8.2f\n", p.name,
+                *std::min_element(p.wall.begin(), p.wall.end()), median(p.wall),
+                *std::max_element(p.wall.begin(), p.wall.end()), median(p.cpu),
+                median(p.wall) / awk_median);
+  }
+  std::printf("medians: vorn / awk %.2f (cpu %.2f), vorn / sqlite3 %.2f (cpu %.2f)\n",
+              median(peers[0].wall) / awk_median, median(peers[0].cpu) / median(peers[2].cpu),
+              median(peers[0].wall) / median(peers[1].wall),
+              median(peers[0].cpu) / median(peers[1].cpu));
   return 0;
 }
 
