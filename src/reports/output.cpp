@@ -209,16 +209,6 @@ void report_text(Session& s, std::string_view text) {
   for (unsigned char ch : text) report_put(s, ch);
 }
 
-void report_puts(Session& s, std::string_view text) {
-  for (unsigned char ch : text) {
-    if (ch == '\n') {
-      report_newlines(s, 1);
-    } else {
-      report_put(s, ch);
-    }
-  }
-}
-
 void report_spaces(Session& s, int n) {
   for (int i = 0; i < n; ++i) report_put(s, ' ');
 }

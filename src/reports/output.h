@@ -21,8 +21,6 @@ bool output_to_device(const Session& s);
 
 void report_put(Session& s, int ch);
 void report_newlines(Session& s, int n);
-// Writes `text`, ending a line at each line feed.
-void report_puts(Session& s, std::string_view text);
 // Writes `text` as it stands, character by character.
 void report_text(Session& s, std::string_view text);
 void report_spaces(Session& s, int n);

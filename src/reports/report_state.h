@@ -82,7 +82,6 @@ struct ReportState {
   bool subtotals = false;
   bool text_file = false;
   int line_limit = 78;
-  bool rerun = false;
 
   // Printing.
   int page_number = 1;
@@ -125,7 +124,6 @@ struct ReportState {
     sums_count = 0;
     avg_std = false;
     subtotals = false;
-    rerun = false;
     page_begun = false;
   }
 };

@@ -28,7 +28,6 @@ void enter_reports(Session& s) {
   r.number_key = 9999.0;
   r.labels_across = 0;
   r.label_slot = 0;
-  r.rerun = false;
   s.transfer.transfer_mode = 0;
   r.page_number = 1;
   s.loop.current_task = TASK_REPORTS;
