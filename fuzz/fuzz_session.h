@@ -23,15 +23,17 @@ namespace vorn::fuzzing {
 
 class FuzzSession {
  public:
-  FuzzSession() {
+  // `keys` answer the questions the target's code asks; a run that wants more stops.
+  explicit FuzzSession(const std::string& keys = std::string(64, ' ')) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorn-fuzz-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr) abort();
     dir_ = buf.data();
     std::string error;
-    // Enough space bars to acknowledge every message; a run that wants more stops with PowerOff.
-    auto items = parse_key_script(std::string(64, ' '), &error);
+    // By default enough space bars to acknowledge every message; a run that wants more stops
+    // with PowerOff.
+    auto items = parse_key_script(keys, &error);
     terminal_ = std::make_unique<ScriptTerminal>(std::move(*items), nullptr);
     session_ = std::make_unique<Session>(*terminal_);
     Session& s = *session_;

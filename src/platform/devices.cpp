@@ -197,17 +197,21 @@ bool Devices::write(DeviceId id, const void* data, int n) {
   return true;
 }
 
-void Devices::end_report(DeviceId id) {
+bool Devices::end_report(DeviceId id) {
   Device& d = device(id);
-  if (d.fd >= 0) ::close(d.fd);
+  bool ok = !d.failed;
+  if (d.fd >= 0 && ::close(d.fd) != 0 && errno != EINTR) ok = false;
   d.fd = -1;
   if (d.pid > 0) {
-    int status;
-    while (::waitpid(d.pid, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(d.pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (done != d.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
   }
   d.pid = -1;
   d.failed = false;
+  return ok;
 }
 
 }  // namespace vorn

@@ -35,8 +35,9 @@ class Devices {
   // failing write goes through critical_error(true) and returns false, and so does every
   // further write until the report ends.
   bool write(DeviceId id, const void* data, int n);
-  // Closes the file, or closes the pipe and waits for the command to finish.
-  void end_report(DeviceId id);
+  // Closes the file, or closes the pipe and waits for the command to finish. False when a
+  // write of the report failed or the command did not end with status 0.
+  bool end_report(DeviceId id);
 
  private:
   struct Device {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -25,14 +26,29 @@ struct ColumnTable {
   std::array<int16_t, COLUMN_ENTRIES> column_decimals{};
 };
 
+// The transfer directions of transfer_mode.
+constexpr int TRANSFER_NONE = 0;  // the record-output hook serves the reports
+constexpr int TRANSFER_OUT = 1;
+constexpr int TRANSFER_IN = 2;  // add or merge
+
 struct TransferState {
   BreakChars breaks;
   ColumnTable columns;
-  int transfer_mode = 0;  // 0 no transfer (the output hook serves reports), 1 out, 2 in
+  int transfer_mode = TRANSFER_NONE;
+  // The load is a Data Merge. The record selection's own merge flag is set only around each
+  // key's lookup, so that a set-up left half-way never leaves a later selection in merge mode.
+  bool merge = false;
   bool all_fields = false;
-  std::string transfer_path;  // the data file, at most 59 characters
+  std::string transfer_path;  // the data file
   unsigned transfer_write_errors = 0;
   int records_loaded = 0;
+
+  // The data file of a running export and the bytes not yet handed to it; -1: none open.
+  int export_handle = -1;
+  std::vector<uint8_t> export_buffer;
+  bool export_failed = false;  // the write failure has been reported
+  // check_stop_request asked its question on row 24 and the user went on.
+  bool stop_asked = false;
 };
 
 }  // namespace vorn
