@@ -236,5 +236,21 @@ TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
   EXPECT_EQ(load.said("Records loaded:"), "");
 }
 
+TEST(LoadAdd, AfterAFailedWriteTheRecordsKeptHaveTheirKeys) {
+  Load load("y<Space><Space>", "A\nB\n");
+  // Record A fits on the disk, B does not; then the user makes room.
+  load.rig.s().dos.faults.write_budget = testing::kItemSize;
+  load.rig.at_wait = [](Session& s, const Screen& screen) {
+    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
+      s.dos.faults.write_budget = -1;
+    }
+  };
+  ASSERT_TRUE(load.run());
+  EXPECT_EQ(load.rig.result, 0);
+  EXPECT_EQ(load.rig.fil().substr(0, 2 * testing::kItemSize), items_file({item("A", "")}));
+  EXPECT_TRUE(load.index_current());
+  EXPECT_TRUE(check_index(load.rig.s(), true).ok());
+}
+
 }  // namespace
 }  // namespace vorn
