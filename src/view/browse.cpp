@@ -21,46 +21,21 @@
 #include "storage/coding.h"
 #include "storage/form_file.h"
 #include "storage/record_file.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int F1 = SCAN_F1, F2 = SCAN_F1 + 1, F3 = SCAN_F1 + 2, F4 = SCAN_F1 + 3, F5 = SCAN_F1 + 4,
-              F6 = SCAN_F1 + 5, F7 = SCAN_F1 + 6, F8 = SCAN_F1 + 7, F9 = SCAN_F1 + 8,
-              F10 = SCAN_F10, ALT_F1 = SCAN_ALT_F1;
+using namespace view;
+
+constexpr int ALT_F1 = SCAN_ALT_F1;
 constexpr uint8_t KEY_CTRL_U = 21;
 constexpr int RECORD_NUMBER_COL = 50;
 constexpr int DELETED_COL = 50;
 constexpr int MARK_COL = 70;
 constexpr int FIELD1_COPY = 60;
 constexpr int FIELD1_WAIT_COL = 62;
-
-struct Key {
-  int code = KEY_RET;
-  bool ext = false;
-  bool is(int scan) const { return ext && code == scan; }
-  bool is_char(int c) const { return !ext && code == c; }
-};
-
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
-void wait_top(Session& s, const std::string& text) {
-  top_message(s, text);
-  press_space(s);
-}
-
-bool is_index_field(const Session& s, int field) {
-  return index_active(s) && index_key_field(s) == field;
-}
 
 std::string field_text(const uint8_t* record, const FieldDef& d, int at_most) {
   std::string out;
@@ -203,15 +178,11 @@ Browse::Leave Browse::leave_asking() {
 void Browse::start_batch() {
   ViewState& v = s_.view;
   if (s_.loop.table_mode) {
-    bottom_message(s_, "Do batch changes from the table form. ");
-    beep(s_);
-    press_space(s_);
+    refuse(s_, "Do batch changes from the table form. ");
     return;
   }
   if (is_index_field(s_, field_)) {
-    bottom_message(s_, "Can't batch update the index field. ");
-    beep(s_);
-    press_space(s_);
+    refuse(s_, "Can't batch update the index field. ");
     return;
   }
   if (!deleted_ && !v.number_mode) v.batch_field = field_;
@@ -485,10 +456,7 @@ void report_batch_stopped(Session& s) {
   char buf[80];
   std::snprintf(buf, sizeof buf, "Changed %d records; the rest are unchanged. ",
                 s.view.batch_written);
-  clear_bottom_line(s);
-  put_string(s, buf);
-  beep(s);
-  press_space(s);
+  refuse(s, buf);
 }
 
 void index_falls_behind(Session& s) {

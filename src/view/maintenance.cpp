@@ -20,26 +20,13 @@
 #include "storage/form_file.h"
 #include "storage/record_file.h"
 #include "view/browse.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-void wait_top(Session& s, const std::string& text) {
-  top_message(s, text);
-  press_space(s);
-}
-
-void wait_bottom(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-  press_space(s);
-}
+using namespace view;
 
 // Asks a question on row 1; the answer of ask_yes_no.
 int ask_top(Session& s, const std::string& question) {
@@ -47,11 +34,28 @@ int ask_top(Session& s, const std::string& question) {
   return ask_yes_no(s);
 }
 
-// Writes record n, putting the copy in memory back to `before` when the write fails.
-bool write_or_restore(Session& s, int n, uint8_t* record, const std::vector<uint8_t>& before) {
-  if (write_record(s, n, record)) return true;
-  std::copy(before.begin(), before.end(), record);
-  return false;
+// Walks the records 1 to record_count in order. `change` (record number, record, its bytes as
+// read) changes a record in memory and says whether it is to be written; a written record then
+// goes to `written` (record number, record, its bytes as read). A record that fails to write is
+// read again, so that memory holds what the file holds (a short write on a full disk may have
+// stored part of it), or put back as it was read. False at the first record that cannot be
+// read or written: the walk stops there.
+template <typename Change, typename Written>
+bool rewrite_records(Session& s, Change change, Written written) {
+  std::vector<uint8_t> before;
+  for (int j = 1; j <= s.file.record_count; ++j) {
+    uint8_t* record = read_record(s, j, false);
+    if (record == nullptr) return false;
+    before.assign(record, record + s.file.record_size);
+    if (!change(j, record, before)) continue;
+    if (!write_record(s, j, record)) {
+      std::copy(before.begin(), before.end(), record);
+      read_record(s, j, true);
+      return false;
+    }
+    written(j, record, before);
+  }
+  return true;
 }
 
 // Writes the header with first_deleted = `first`; memory keeps the old value on failure.
@@ -109,25 +113,18 @@ void undelete_all(Session& s) {
   top_message(s, "Un-deleting...");
   refresh_screen(s);
   v.index_changes_pending = 0;
-  bool problem = false;
   int recovered = 0;
-  std::vector<uint8_t> before;
-  for (int j = 1; j <= f.record_count; ++j) {
-    uint8_t* record = read_record(s, j, false);
-    if (record == nullptr) {
-      problem = true;
-      break;
-    }
-    if (get_u16(record) == 0) continue;
-    before.assign(record, record + f.record_size);
-    put_u16(record, 0);
-    if (!write_or_restore(s, j, record, before)) {
-      problem = true;
-      break;
-    }
-    ++recovered;
-    if (index_is_current(s) && !index_insert(s, j, record)) ++v.index_changes_pending;
-  }
+  bool problem = !rewrite_records(
+      s,
+      [](int, uint8_t* record, const std::vector<uint8_t>&) {
+        if (get_u16(record) == 0) return false;
+        put_u16(record, 0);
+        return true;
+      },
+      [&](int j, uint8_t* record, const std::vector<uint8_t>&) {
+        ++recovered;
+        if (index_is_current(s) && !index_insert(s, j, record)) ++v.index_changes_pending;
+      });
   if (!problem && !write_first_deleted(s, 0)) problem = true;
   if (problem) wait_bottom(s, "Problem loading or saving records. ");
   std::string done = format("Records recovered: %d. ", recovered);
@@ -175,30 +172,22 @@ void count_deleted_chain(Session& s) {
 }
 
 void rebuild_deleted_chain(Session& s) {
-  ActiveFile& f = s.file;
   top_message(s, "Establishing new chain of deleted records ...");
   refresh_screen(s);
   int last = 0;
   int count = 0;
-  bool problem = false;
-  std::vector<uint8_t> before;
-  for (int j = 1; j <= f.record_count; ++j) {
-    uint8_t* record = read_record(s, j, false);
-    if (record == nullptr) {
-      problem = true;
-      break;
-    }
-    if ((get_u16(record) & DELETED_FLAG) == 0) continue;
-    before.assign(record, record + f.record_size);
-    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | last));
-    // The chain ends at the last record written, so that it never runs into old links.
-    if (!write_or_restore(s, j, record, before)) {
-      problem = true;
-      break;
-    }
-    ++count;
-    last = j;
-  }
+  // The chain ends at the last record written, so that it never runs into old links.
+  bool problem = !rewrite_records(
+      s,
+      [&](int, uint8_t* record, const std::vector<uint8_t>&) {
+        if ((get_u16(record) & DELETED_FLAG) == 0) return false;
+        put_u16(record, static_cast<uint16_t>(DELETED_FLAG | last));
+        return true;
+      },
+      [&](int j, uint8_t*, const std::vector<uint8_t>&) {
+        ++count;
+        last = j;
+      });
   if (!write_first_deleted(s, last)) problem = true;
   wait_top(s, problem ? std::string("Problem reading or writing records. ")
                       : format("Deleted records in chain: %d. ", count));
@@ -225,21 +214,13 @@ void recalculate_all(Session& s) {
   top_message(s, "Recalculating...");
   refresh_screen(s);
   const int col = s.console.cursor_col;
-  bool problem = false;
-  std::vector<uint8_t> before;
-  for (int j = 1; j <= f.record_count; ++j) {
-    uint8_t* record = read_record(s, j, false);
-    if (record == nullptr) {
-      problem = true;
-      break;
-    }
-    before.assign(record, record + f.record_size);
-    recalc_record(s, record, false);
-    if (!write_or_restore(s, j, record, before)) {
-      problem = true;
-      break;
-    }
-  }
+  const bool problem = !rewrite_records(
+      s,
+      [&](int, uint8_t* record, const std::vector<uint8_t>&) {
+        recalc_record(s, record, false);
+        return true;
+      },
+      [](int, uint8_t*, const std::vector<uint8_t>&) {});
   if (problem) {
     wait_bottom(s, "Problem loading or saving records. ");
     clear_top_line(s);
@@ -251,7 +232,6 @@ void recalculate_all(Session& s) {
 }
 
 void remove_trailing_spaces(Session& s) {
-  ActiveFile& f = s.file;
   if (ask_top(s, "Delete all trailing spaces (Y/N)? <N>") != 'Y') {
     clear_top_line(s);
     return;
@@ -265,30 +245,39 @@ void remove_trailing_spaces(Session& s) {
   const bool keyed = was_current && key_field_of(s, &key);
   std::vector<uint8_t> old_key(keyed ? static_cast<size_t>(key.length) : 0);
   std::vector<uint8_t> new_key(old_key.size());
-  bool problem = false;
-  std::vector<uint8_t> before;
-  for (int j = 1; j <= f.record_count; ++j) {
-    uint8_t* record = read_record(s, j, false);
-    if (record == nullptr) {
-      problem = true;
-      break;
-    }
-    before.assign(record, record + f.record_size);
-    if (!trim_fields(s, record)) continue;
-    // A key that loses trailing blanks is a new key: the index follows, or is marked.
-    bool rekey = false;
-    if (keyed && get_u16(record) == 0) {
-      make_key(key, before.data(), old_key.data());
-      make_key(key, record, new_key.data());
-      rekey = old_key != new_key;
-    }
-    if (rekey && index_is_current(s) && !index_delete(s, j, before.data())) index_falls_behind(s);
-    if (!write_or_restore(s, j, record, before)) {
-      if (rekey && index_is_current(s) && !index_insert(s, j, record)) index_falls_behind(s);
-      problem = true;
-      break;
-    }
-    if (rekey && index_is_current(s) && !index_insert(s, j, record)) index_falls_behind(s);
+  // A key that loses trailing blanks is a new key: the index follows, or is marked.
+  auto rekeyed = [&](const uint8_t* record, const std::vector<uint8_t>& before) {
+    if (!keyed || get_u16(record) != 0) return false;
+    make_key(key, before.data(), old_key.data());
+    make_key(key, record, new_key.data());
+    return old_key != new_key;
+  };
+  auto insert = [&](int j, const uint8_t* record) {
+    if (index_is_current(s) && !index_insert(s, j, record)) index_falls_behind(s);
+  };
+  int unkeyed = 0;  // the record whose old key was just taken out of the index
+  const bool problem = !rewrite_records(
+      s,
+      [&](int j, uint8_t* record, const std::vector<uint8_t>& before) {
+        if (!trim_fields(s, record)) return false;
+        unkeyed = 0;
+        if (rekeyed(record, before) && index_is_current(s)) {
+          if (index_delete(s, j, before.data())) {
+            unkeyed = j;
+          } else {
+            index_falls_behind(s);
+          }
+        }
+        return true;
+      },
+      [&](int j, uint8_t* record, const std::vector<uint8_t>&) {
+        if (unkeyed == j) insert(j, record);
+        unkeyed = 0;
+      });
+  // A record that could not be written keeps the key the file holds, which goes back into the
+  // index.
+  if (problem && unkeyed != 0) {
+    if (const uint8_t* record = read_record(s, unkeyed, false)) insert(unkeyed, record);
   }
   if (problem) wait_bottom(s, "Problem loading or saving records. ");
   set_cursor(s, TOP_MESSAGE_LINE, col);

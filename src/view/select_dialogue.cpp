@@ -16,37 +16,19 @@
 #include "storage/record_file.h"
 #include "view/browse.h"
 #include "view/selection.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int F1 = SCAN_F1, F2 = SCAN_F1 + 1, F3 = SCAN_F1 + 2, F4 = SCAN_F1 + 3, F5 = SCAN_F1 + 4,
-              F8 = SCAN_F1 + 7, F9 = SCAN_F1 + 8, F10 = SCAN_F10;
+using namespace view;
+
 constexpr int SECOND_VALUE_COL = 21;
 constexpr int SECOND_VALUE_MAX = 40;
 
-struct Key {
-  int code = KEY_RET;
-  bool ext = false;
-  bool is(int scan) const { return ext && code == scan; }
-  bool is_char(int c) const { return !ext && code == c; }
-};
-
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 void refuse_numeric(Session& s) {
-  bottom_message(s, "Enter a number, or * for any, in a numeric field. ");
-  beep(s);
-  press_space(s);
+  refuse(s, "Enter a number, or * for any, in a numeric field. ");
   clear_bottom_line(s);
 }
 

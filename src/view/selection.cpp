@@ -20,10 +20,13 @@
 #include "storage/record_file.h"
 #include "view/browse.h"
 #include "view/table_view.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
+
+using namespace view;
 
 constexpr int PROGRESS_COL = 78;
 constexpr int PROGRESS_EVERY = 32;
@@ -77,15 +80,6 @@ struct CriteriaTest {
     return count;
   }
 };
-
-int table_capacity(const Session& s) {
-  return std::min(s.params.table_size, static_cast<int>(s.areas.record_table.size()));
-}
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
 
 // The fields whose search value is not empty, the indexed field swapped to the front.
 CriteriaTest build_criteria(Session& s, const uint8_t* values) {
@@ -380,7 +374,7 @@ int deliver_record(Session& s, int n, uint8_t* record, int position) {
   }
   if (v.delete_all) {
     if (!delete_shown_record(s, n, record)) return 0;
-    if (poll_key(s) == KEY_ESC) v.delete_all = false;
+    if (esc_pressed(s)) v.delete_all = false;
     return 1;
   }
   if (v.count_only) return 1;

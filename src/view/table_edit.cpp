@@ -19,39 +19,19 @@
 #include "storage/form_file.h"
 #include "storage/record_file.h"
 #include "view/browse.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int F6 = SCAN_F1 + 5, F9 = SCAN_F1 + 8, F10 = SCAN_F10;
+using namespace view;
+
 constexpr int FIRST_ROW = 3;
 constexpr int LAST_CELL_COL = 78;
 constexpr int INSERT_COL = 74;
 constexpr uint8_t KEY_DEL_CODE = 127;
 constexpr int NUMERIC_SLOT = 10;  // a double and the record number
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
-void refuse(Session& s, const std::string& text) {
-  bottom_message(s, text);
-  beep(s);
-  press_space(s);
-}
-
-int table_capacity(const Session& s) {
-  return std::min(s.params.table_size, static_cast<int>(s.areas.record_table.size()));
-}
-
-int entries_in_use(const Session& s) {
-  const int capacity = table_capacity(s);
-  int n = 0;
-  while (n < capacity && s.areas.record_table[static_cast<size_t>(n)] != 0) ++n;
-  return n;
-}
 
 // One cell edit: the field's value in the edit buffer, scrolled inside the cell.
 class CellEdit {
@@ -215,10 +195,6 @@ bool CellEdit::run(const uint8_t* stored) {
   }
 }
 
-bool is_index_field(const Session& s, int field) {
-  return index_active(s) && index_key_field(s) == field;
-}
-
 // Writes the batch value into every record of the table, in table order; stops at the first
 // record that cannot be read or written.
 void batch_update(Session& s) {
@@ -227,7 +203,7 @@ void batch_update(Session& s) {
   refresh_screen(s);
   v.sequence_number = 1;
   v.batch_written = 0;
-  const int count = entries_in_use(s);
+  const int count = table_entries(s);
   for (int i = 0; i < count; ++i) {
     const int n = s.areas.record_table[static_cast<size_t>(i)];
     uint8_t* record = read_record(s, n, false);
@@ -238,28 +214,47 @@ void batch_update(Session& s) {
   }
 }
 
-// The sort key of one table entry: the first k bytes of a text field, or a number.
-struct Slot {
+// The sort keys of the table, one slot per entry: the first k bytes of a text field with the
+// letters from 'a' on reduced as the comparison reduces them (AND 95) and everything after the
+// first zero cleared, so that comparing two slots byte by byte is the comparison itself; or
+// the value of a numeric field.
+struct SortKeys {
+  int k = 0;
   std::vector<uint8_t> text;
-  double number = 0;
-  uint16_t record = 0;
-};
+  std::vector<double> number;
+  // Keys of at most 8 bytes, each as one number whose order is the bytes' order.
+  std::vector<uint64_t> packed;
 
-int compare_text(const Slot& a, const Slot& b, int k) {
-  for (int i = 0; i < k; ++i) {
-    int x = a.text[static_cast<size_t>(i)];
-    int y = b.text[static_cast<size_t>(i)];
-    if (x >= 97) x &= 95;
-    if (y >= 97) y &= 95;
-    if (x != y) return x - y;
-    if (x == 0) return 0;
+  void pack() {
+    if (k < 1 || k > 8) return;
+    packed.assign(text.size() / static_cast<size_t>(k), 0);
+    for (size_t slot = 0; slot < packed.size(); ++slot) {
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i)
+        v = v << 8 | (i < k ? text[slot * static_cast<size_t>(k) + static_cast<size_t>(i)] : 0);
+      packed[slot] = v;
+    }
   }
-  return 0;
-}
 
-int compare_number(const Slot& a, const Slot& b) {
-  return a.number == b.number ? 0 : a.number > b.number ? 1 : -1;
-}
+  void set_text(size_t slot, const uint8_t* field) {
+    uint8_t* key = text.data() + slot * static_cast<size_t>(k);
+    bool ended = false;
+    for (int i = 0; i < k; ++i) {
+      uint8_t c = ended ? 0 : field[i];
+      if (c >= 97) c &= 95;
+      ended = ended || c == 0;
+      key[i] = c;
+    }
+  }
+  int compare(size_t a, size_t b) const {
+    if (!packed.empty()) return packed[a] == packed[b] ? 0 : packed[a] > packed[b] ? 1 : -1;
+    if (k > 0) {
+      return std::memcmp(text.data() + a * static_cast<size_t>(k),
+                         text.data() + b * static_cast<size_t>(k), static_cast<size_t>(k));
+    }
+    return number[a] == number[b] ? 0 : number[a] > number[b] ? 1 : -1;
+  }
+};
 
 // "Ascending or Descending (A/D): <A>": 'A', 'D', or 0 after Esc.
 int ask_direction(Session& s) {
@@ -343,7 +338,7 @@ void edit_cell(Session& s, int cursor_row, int column, int cell_col, int record_
 
 void sort_table(Session& s, int field) {
   std::vector<uint16_t>& table = s.areas.record_table;
-  const int count = entries_in_use(s);
+  const int count = table_entries(s);
   if (field == 0) {
     std::sort(table.begin(), table.begin() + count);
     return;
@@ -383,35 +378,41 @@ void sort_table(Session& s, int field) {
   }
 
   // Records are read in file order; the table is written back only once every key is read.
-  std::vector<Slot> slots(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    slots[static_cast<size_t>(i)].record = table[static_cast<size_t>(i)];
-  std::sort(slots.begin(), slots.end(),
-            [](const Slot& a, const Slot& b) { return a.record < b.record; });
+  std::vector<uint16_t> records(table.begin(), table.begin() + count);
+  std::sort(records.begin(), records.end());
+  SortKeys keys;
+  keys.k = text ? k : 0;
+  if (text) {
+    keys.text.assign(static_cast<size_t>(count) * static_cast<size_t>(k), 0);
+  } else {
+    keys.number.assign(static_cast<size_t>(count), 0);
+  }
   bottom_message(s, "Reading field data...");
   refresh_screen(s);
-  for (Slot& slot : slots) {
-    const uint8_t* record = read_record(s, slot.record, false);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint8_t* record = read_record(s, records[i], false);
     if (record == nullptr) {
       clear_bottom_line(s);
       return;
     }
     if (text) {
-      slot.text.assign(record + d.offset, record + d.offset + k);
+      keys.set_text(i, record + d.offset);
     } else {
-      slot.number = text_to_number(record + d.offset, d.size);
+      keys.number[i] = text_to_number(record + d.offset, d.size);
     }
   }
+  keys.pack();
   put_string(s, " sorting...");
   refresh_screen(s);
+  std::vector<uint16_t> slots(records.size());
+  for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<uint16_t>(i);
   const bool descending = direction == 'D';
-  std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    const int r = text ? compare_text(a, b, k) : compare_number(a, b);
+  std::stable_sort(slots.begin(), slots.end(), [&](uint16_t a, uint16_t b) {
+    const int r = keys.compare(a, b);
     return descending ? r > 0 : r < 0;
   });
   clear_bottom_line(s);
-  for (int i = 0; i < count; ++i)
-    table[static_cast<size_t>(i)] = slots[static_cast<size_t>(i)].record;
+  for (size_t i = 0; i < slots.size(); ++i) table[i] = records[slots[i]];
 }
 
 }  // namespace vorn

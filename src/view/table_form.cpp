@@ -12,6 +12,7 @@
 #include "storage/disk_error.h"
 #include "storage/file_names.h"
 #include "storage/form_file.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
@@ -65,11 +66,6 @@ class Reader {
   const std::string& t_;
   size_t p_ = 0;
 };
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
 
 // The first field in use that the active file has not, or 0.
 int foreign_field(const Session& s, const TableColumns& columns) {
@@ -162,9 +158,7 @@ int read_table_form(Session& s, const std::string& path) {
   }
   TableForm form;
   if (text.size() > MAX_FORM_BYTES || !parse_table_form(text, &form)) {
-    bottom_message(s, "Form file reading error. ");
-    beep(s);
-    press_space(s);
+    view::refuse(s, "Form file reading error. ");
     return 0;
   }
   if (compare_nocase(form.file_name, s.file.file_name, NAME_WIDTH) != 0 &&
@@ -174,9 +168,7 @@ int read_table_form(Session& s, const std::string& path) {
   if (const int bad = foreign_field(s, form.columns)) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "Field %d of the table form is not in this file. ", bad);
-    bottom_message(s, buf);
-    beep(s);
-    press_space(s);
+    view::refuse(s, buf);
     return 0;
   }
   s.view.columns = form.columns;

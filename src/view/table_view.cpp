@@ -20,14 +20,15 @@
 #include "view/selection.h"
 #include "view/table_edit.h"
 #include "view/table_form.h"
+#include "view/view_common.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr int F3 = SCAN_F1 + 2, F4 = SCAN_F1 + 3, F5 = SCAN_F1 + 4, F6 = SCAN_F1 + 5,
-              F7 = SCAN_F1 + 6, F8 = SCAN_F1 + 7, F9 = SCAN_F1 + 8, F10 = SCAN_F10,
-              SHIFT_F6 = SCAN_SHIFT_F1 + 5;
+using namespace view;
+
+constexpr int SHIFT_F6 = SCAN_SHIFT_F1 + 5;
 constexpr int FIRST_ROW = 3;
 constexpr int LAST_ROW = 22;
 constexpr int ROWS = LAST_ROW - FIRST_ROW + 1;  // 20
@@ -41,22 +42,6 @@ constexpr int FIELD_LIST_ROWS = 19;
 constexpr int FIELD_LIST_WIDTH = 26;
 constexpr int FIELD_LIST_FIRST_ROW = 4;
 
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-void refuse(Session& s, const std::string& text) {
-  bottom_message(s, text);
-  beep(s);
-  press_space(s);
-}
-
 int columns_in_use(const TableColumns& columns) {
   int n = 0;
   while (n < TABLE_COLUMNS && columns[static_cast<size_t>(n)].field != 0) ++n;
@@ -65,10 +50,6 @@ int columns_in_use(const TableColumns& columns) {
 
 int shown_width(const TableColumn& c) {
   return std::max<int>(c.width, 0);
-}
-
-int table_capacity(const Session& s) {
-  return std::min(s.params.table_size, static_cast<int>(s.areas.record_table.size()));
 }
 
 // A line of the table from the first column shown: each column's text cut to its width and

@@ -160,5 +160,23 @@ TEST(TrailingSpaces, BlanksAtTheEndGoAndTheIndexFollows) {
   EXPECT_TRUE(rig.said("Deleting trailing spaces...Done.  Press space bar."));
 }
 
+TEST(TrailingSpaces, ARecordThatCannotBeWrittenKeepsItsKeyInTheIndex) {
+  // The index gives up Ann's old key, then the record's write meets a full disk: the key of
+  // what the file holds goes back, and the walk stops there.
+  ViewRig rig("y   ");
+  ASSERT_EQ(rig.load({{"Ann  "}, {"Bob  "}}, 0, testing::NAME, 4), 1);
+  const int block = 12 * (4 + 2);  // 12 entries a block for 2 records and room for 50
+  rig.s().dos.faults.write_budget = 2 * block + 18 + 10;
+  int waits = 0;
+  rig.at_wait = [&](Session& s) {
+    if (++waits == 2) s.dos.faults.write_budget = -1;  // the disk error is acknowledged
+  };
+  const std::string before = rig.fil();
+  ASSERT_TRUE(testing::runs_to_end([&] { remove_trailing_spaces(rig.s()); }));
+  EXPECT_TRUE(rig.said("Problem loading or saving records."));
+  EXPECT_EQ(record_of(rig.fil(), 2), record_of(before, 2));
+  EXPECT_EQ(index_state(rig.s()), "");
+}
+
 }  // namespace
 }  // namespace vorn

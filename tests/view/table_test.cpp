@@ -101,6 +101,38 @@ TEST(TableView, RowsScrollAndPage) {
   EXPECT_EQ(testing::text_at(ends.rig.waits[4], 0, 50, 7), "[    1]");
 }
 
+TEST(TableView, ColumnsBeyondTheScreenScrollIntoView) {
+  // Twelve columns of width 12: six fit the 79 positions.
+  Table t("<Right><Right><Right><Right><Right><Right><C-Right><C-Left><F10>", 3);
+  Session& s = t.rig.s();
+  for (int k = 0; k < 12; ++k) {
+    s.view.columns[static_cast<size_t>(k)] = {static_cast<int16_t>(1 + k % 4), 12};
+  }
+  t.view(3);
+  auto heading = [&](size_t wait) { return testing::text_at(t.rig.waits[wait], 1, 0, 12); };
+  EXPECT_EQ(heading(0), "NAME        ");
+  EXPECT_EQ(heading(5), "NAME        ");  // the sixth column is still on the screen
+  EXPECT_EQ(heading(6), "CITY        ");  // the seventh moved the columns one place
+  // Ctrl-Right: the last column shown (the seventh) comes first; Ctrl-Left goes back as far
+  // as the columns before it fill the screen.
+  EXPECT_EQ(testing::text_at(t.rig.waits[7], 1, 0, 12), "AGE         ");
+  EXPECT_EQ(testing::text_at(t.rig.waits[8], 1, 0, 12), "CITY        ");
+}
+
+TEST(TableView, PagesOfRows) {
+  // F4 twice over 50 rows: rows 20-39, then 31-50; F3 goes back by the page size.
+  Table t("<F4><F4><F3><F10>", 50);
+  t.view(50);
+  auto top = [&](size_t wait) { return testing::text_at(t.rig.waits[wait], 0, 50, 7); };
+  EXPECT_EQ(top(1), "[   20]");
+  EXPECT_EQ(top(2), "[   31]");
+  EXPECT_EQ(top(3), "[   12]");
+  // "#" sets the page size.
+  Table p("#5<Ret><F4><F10>", 50);
+  p.view(50);
+  EXPECT_EQ(testing::text_at(p.rig.waits.back(), 0, 50, 7), "[    6]");
+}
+
 TEST(TableView, WidthsAndColumns) {
   // F5 and 99: a width above 78 is 78.
   Table wide("<F5>99<Ret><F10>", 5);

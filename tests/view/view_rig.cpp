@@ -177,6 +177,13 @@ int ViewRig::load(const std::vector<Person>& records, int first_deleted, int ind
   return 1;
 }
 
+int ViewRig::load_files() {
+  Session& session = s();
+  session.file.index_name = dir().exists("PEOPLE.NDX") ? "PEOPLE" : "";
+  build_file_paths(session);
+  return load_active_file(session);
+}
+
 std::vector<int>& ViewRig::collect() {
   Session& session = s();
   session.view.output_mode = 2;

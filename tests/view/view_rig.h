@@ -94,6 +94,8 @@ class ViewRig {
   // length k on that field is built first. 1 when loaded.
   int load(const std::vector<Person>& records, int first_deleted = 0, int index_field = 0,
            int k = 4);
+  // Loads PEOPLE from the files already in the directory (its index too, when there is one).
+  int load_files();
   // Collects the records selection hands on (output mode 2: no space-bar wait at the end).
   std::vector<int>& collect();
 
