@@ -67,6 +67,16 @@ TEST(LoadAdd, DeletedSlotsAreFilledFirstInChainOrder) {
             items_file({item("B", ""), item("Live", "2"), item("A", ""), item("C", "")}, 0));
 }
 
+TEST(LoadAdd, ADeletedSlotLeavesTheChainOnlyWhenARecordFillsIt) {
+  // Chain 3 -> 1: one record fills slot 3; the end of the file leaves slot 1 chained.
+  const std::string fil = items_file(
+      {item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("Old3", "3", "", "", 0x8001)}, 3);
+  Load load("n<Space>", "A", fil);
+  ASSERT_TRUE(load.run());
+  EXPECT_EQ(load.rig.fil(),
+            items_file({item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("A", "")}, 1));
+}
+
 TEST(LoadAdd, WithoutTheIndexUpdateTheIndexIsMarkedForRebuilding) {
   Load load("n<Space>", "A\n");
   ASSERT_TRUE(load.run());
