@@ -97,8 +97,10 @@ int export_record(Session& s, int record_number, uint8_t* record, int position) 
     return s.hooks.print_line_record(s, record_number, record, position);
   }
   if (t.transfer_mode != TRANSFER_OUT || t.export_handle < 0 || t.export_failed) return 0;
-  if (position == 1) {
-    draw_frame(s);
+  if (position == 1) draw_frame(s);
+  // The line says where the records go; a stop question the user said no to had covered it.
+  if (position == 1 || t.stop_asked) {
+    t.stop_asked = false;
     clear_bottom_line(s);
     put_string(s, "Saving records to [" + t.transfer_path + "]...");
   }

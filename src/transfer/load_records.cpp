@@ -449,7 +449,8 @@ int Loader::run() {
     }
   }
 
-  if (!errors_ && !insert_keys()) errors_ = true;
+  // The records stored are kept whatever ended the load, and so their keys go in.
+  if (!insert_keys()) errors_ = true;
   put_header_fields(s_);
   if (!write_record(s_, 0, s_.areas.file_ram.data())) errors_ = true;
   if (errors_) return 0;

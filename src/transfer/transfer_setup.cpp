@@ -68,6 +68,7 @@ int run_export(Session& s) {
   DosFile file(s.dos, s.dos.create(t.transfer_path));
   if (!file.ok()) return report_disk_error(s, 49, "Can't open transfer file");
   begin_export(s, file.get());
+  t.stop_asked = false;
   {
     TableModeOff table(s);
     s.view.output_mode = 1;

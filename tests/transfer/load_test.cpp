@@ -67,6 +67,16 @@ TEST(LoadAdd, DeletedSlotsAreFilledFirstInChainOrder) {
             items_file({item("B", ""), item("Live", "2"), item("A", ""), item("C", "")}, 0));
 }
 
+TEST(LoadAdd, ADeletedSlotLeavesTheChainOnlyWhenARecordFillsIt) {
+  // Chain 3 -> 1: one record fills slot 3; the end of the file leaves slot 1 chained.
+  const std::string fil = items_file(
+      {item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("Old3", "3", "", "", 0x8001)}, 3);
+  Load load("n<Space>", "A", fil);
+  ASSERT_TRUE(load.run());
+  EXPECT_EQ(load.rig.fil(),
+            items_file({item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("A", "")}, 1));
+}
+
 TEST(LoadAdd, WithoutTheIndexUpdateTheIndexIsMarkedForRebuilding) {
   Load load("n<Space>", "A\n");
   ASSERT_TRUE(load.run());
@@ -234,6 +244,22 @@ TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
   EXPECT_EQ(load.rig.result, 0);
   EXPECT_EQ(load.said("ERROR"), "ERROR [No space on disk. :5-27]   Press space bar.");
   EXPECT_EQ(load.said("Records loaded:"), "");
+}
+
+TEST(LoadAdd, AfterAFailedWriteTheRecordsKeptHaveTheirKeys) {
+  Load load("y<Space><Space>", "A\nB\n");
+  // Record A fits on the disk, B does not; then the user makes room.
+  load.rig.s().dos.faults.write_budget = testing::kItemSize;
+  load.rig.at_wait = [](Session& s, const Screen& screen) {
+    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
+      s.dos.faults.write_budget = -1;
+    }
+  };
+  ASSERT_TRUE(load.run());
+  EXPECT_EQ(load.rig.result, 0);
+  EXPECT_EQ(load.rig.fil().substr(0, 2 * testing::kItemSize), items_file({item("A", "")}));
+  EXPECT_TRUE(load.index_current());
+  EXPECT_TRUE(check_index(load.rig.s(), true).ok());
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ TEST(TransferOut, EveryLiveRecordSelectedIsSaved) {
   EXPECT_FALSE(rig.s().loop.table_mode);
 }
 
+TEST(TransferOut, EscStopsTheExportAfterTheRecordInHand) {
+  for (const char* answer : {"y", "n"}) {
+    TransferRig rig(std::string("<Ret><Ret>OUT<Ret><Ret>0<Ret><Ret><Ret><F10><Ahead><Esc>") +
+                        answer + "<Space>",
+                    kFile);
+    ASSERT_TRUE(run_out(rig)) << answer;
+    const std::string data = rig.dir().read("OUT.ASC");
+    EXPECT_EQ(data.size(), answer[0] == 'y' ? 24u : 44u) << answer;
+    EXPECT_NE(rig.wait_showing(24, "Stop function (Y/N):"), nullptr);
+  }
+}
+
 TEST(TransferOut, TableModeIsRestored) {
   TransferRig rig(kOut, kFile);
   rig.s().loop.table_mode = true;

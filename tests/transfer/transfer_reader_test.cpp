@@ -57,6 +57,18 @@ struct Case {
   std::vector<Read> expected;
 };
 
+// Each case's input read in fields of n bytes gives its fields, in order.
+void expect_reads(const std::vector<Case>& cases, size_t n) {
+  for (const Case& c : cases) {
+    const std::vector<Read> got = read_all(c.input, c.breaks, c.text, static_cast<int>(n));
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].result, c.expected[i].result) << c.what << " field " << i;
+      EXPECT_EQ(got[i].stored, c.expected[i].stored) << c.what << " field " << i;
+    }
+  }
+}
+
 TEST(ReadTransferField, DelimitedFields) {
   const size_t n = 6;
   const std::vector<Case> cases = {
@@ -125,14 +137,7 @@ TEST(ReadTransferField, DelimitedFields) {
        {{R, padded("abc", n)}, {R, padded("de", n)}, {E, padded("", n)}}},
       {"the file ends inside a text", kDefault, "\"abc", true, {{E, padded("abc", n)}}},
   };
-  for (const Case& c : cases) {
-    const std::vector<Read> got = read_all(c.input, c.breaks, c.text, static_cast<int>(n));
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].result, c.expected[i].result) << c.what << " field " << i;
-      EXPECT_EQ(got[i].stored, c.expected[i].stored) << c.what << " field " << i;
-    }
-  }
+  expect_reads(cases, n);
 }
 
 TEST(ReadTransferField, FixedLengthFields) {
@@ -155,14 +160,7 @@ TEST(ReadTransferField, FixedLengthFields) {
        true,
        {{R, padded("ab", n)}, {E, padded("cd", n)}}},
   };
-  for (const Case& c : cases) {
-    const std::vector<Read> got = read_all(c.input, c.breaks, c.text, static_cast<int>(n));
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].result, c.expected[i].result) << c.what << " field " << i;
-      EXPECT_EQ(got[i].stored, c.expected[i].stored) << c.what << " field " << i;
-    }
-  }
+  expect_reads(cases, n);
 }
 
 TEST(ReadTransferField, ASkippedFieldStoresNothing) {

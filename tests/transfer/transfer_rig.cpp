@@ -111,18 +111,19 @@ bool TransferRig::run(const std::function<int(Session&)>& step) {
     bottom_lines.push_back(trimmed_row(screen, 24));
     top_lines.push_back(trimmed_row(screen, 1));
     waits.push_back(screen);
+    if (at_wait) at_wait(rig_.s(), screen);
   };
   try {
     if (hold_record_file(s, true)) result = step(s);
+    after_task_index_update(s);
+    hold_record_file(s, false);
+    if (s.file.header_changed) {
+      load_active_file(s);
+      s.file.header_changed = false;
+    }
   } catch (const PowerOff&) {
     hold_record_file(s, false);
     return false;
-  }
-  after_task_index_update(s);
-  hold_record_file(s, false);
-  if (s.file.header_changed) {
-    load_active_file(s);
-    s.file.header_changed = false;
   }
   return true;
 }

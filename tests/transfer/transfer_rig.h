@@ -69,6 +69,8 @@ class TransferRig {
   std::vector<std::string> bottom_lines;  // row 24 at every key wait
   std::vector<std::string> top_lines;     // row 1 at every key wait
   std::vector<Screen> waits;              // the screen at every key wait
+  // Called at every key wait too, with the session: lets a test change the machine midway.
+  std::function<void(Session&, const Screen&)> at_wait;
   // The first wait whose row `row` starts with `text`; null when none did.
   const Screen* wait_showing(int row, const std::string& text) const;
 
