@@ -23,7 +23,11 @@ void install_hooks(Session& s) {
   h.index_delete = [](Session& s, int n, const uint8_t* record) {
     return index_delete(s, n, record);
   };
-  h.write_empty_index = [](Session& s) { return write_empty_index(s); };
+  h.empty_index_image = [](Session& s, std::vector<uint8_t>* image) {
+    return empty_index_image(s, image);
+  };
+  h.mark_index_current = [](Session& s) { mark_index_current(s); };
+  h.check_loaded_index = [](Session& s) { check_loaded_index(s); };
   h.clear_active_file = [](Session& s) { clear_active_file(s); };
   h.export_record = [](Session& s, int n, uint8_t* record, int position) {
     return export_record(s, n, record, position);

@@ -18,6 +18,29 @@ struct IndexState {
   // Record numbers stored by the add task in batch mode and not yet in the index; the main
   // loop hands them to the batch update after the task.
   std::vector<int> waiting_records;
+
+  // The index on the disk carries the not-current mark for changes of this task that it has
+  // received only in part: every header saved meanwhile keeps the mark, and the end of the
+  // task clears it once the last of them is saved.
+  bool marked_on_disk = false;
+  // The mark in RAM may not have reached the disk (its save failed); tried again at the end
+  // of the task.
+  bool mark_unsaved = false;
+  // Index changes under way (insert, delete, batch update, build). A program stopped in the
+  // middle of one leaves the index marked on the disk rather than save a half-made change.
+  int changes_in_progress = 0;
+};
+
+// Held around an index change, so that the program's end knows one is half-way.
+class IndexChange {
+ public:
+  explicit IndexChange(IndexState& ix) : ix_(ix) { ++ix_.changes_in_progress; }
+  ~IndexChange() { --ix_.changes_in_progress; }
+  IndexChange(const IndexChange&) = delete;
+  IndexChange& operator=(const IndexChange&) = delete;
+
+ private:
+  IndexState& ix_;
 };
 
 }  // namespace vorn

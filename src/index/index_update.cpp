@@ -180,12 +180,35 @@ bool index_is_current(const Session& s) {
 void mark_index_not_current(Session& s) {
   if (!index_active(s)) return;
   s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
-  save_index_header(s);
+  if (s.file.inspect_only) return;
+  // Should the mark not reach the disk now, the end of the task tries again.
+  s.index.mark_unsaved = !(save_index_header(s) && s.dos.sync_file(s.file.index_file_path));
+}
+
+int begin_index_change(Session& s) {
+  IndexState& ix = s.index;
+  if (ix.marked_on_disk) return 1;
+  if (s.file.inspect_only) return 0;
+  // From here on the disk may carry the mark; only the end of the task takes it off.
+  ix.marked_on_disk = true;
+  return save_index_header(s) && s.dos.sync_file(s.file.index_file_path);
+}
+
+void index_save_failed(Session& s) {
+  if (!index_active(s)) return;
+  s.index.marked_on_disk = true;
+  mark_index_not_current(s);
+  clear_bottom_line(s);
+  put_string(s, INDEX_NOT_SAVED);
+  beep(s);
+  press_space(s);
 }
 
 int index_insert(Session& s, int record_number, const uint8_t* record) {
   KeyField field;
   if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  IndexChange change(s.index);
+  if (!begin_index_change(s)) return 0;
   s.file.index_dirty = true;
   int n = index_block_entries(s);
   int k = field.length;
@@ -247,6 +270,7 @@ int index_insert(Session& s, int record_number, const uint8_t* record) {
 int index_delete(Session& s, int record_number, const uint8_t* record) {
   KeyField field;
   if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  IndexChange change(s.index);
   int n = index_block_entries(s);
   int e = index_last_block(s);
   int k = field.length;
@@ -305,6 +329,7 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
     j = 0;
   }
 
+  if (!begin_index_change(s)) return 0;
   Snapshot before;
   before.take(s);
   std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
@@ -335,6 +360,7 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
     press_space(s);
     return;
   }
+  IndexChange change(s.index);
   clear_top_line(s);
   put_string(s, "Batch updating index...");
   for (int n : records) {
@@ -345,15 +371,36 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
       break;
     }
   }
-  save_index_block(s, index_root(s), 0);
-  save_index_header(s);
+  if (!save_index_block(s, index_root(s), 0) || !save_index_header(s)) index_save_failed(s);
 }
 
 int save_index_changes(Session& s) {
+  IndexState& ix = s.index;
   s.file.index_dirty = false;
-  if (!index_active(s) || index_block_size(s) == 0) return 1;
-  int ok = save_index_block(s, index_root(s), 0);
-  return save_index_header(s) && ok;
+  if (!index_active(s) || index_block_size(s) == 0) {
+    ix.marked_on_disk = ix.mark_unsaved = false;
+    return 1;
+  }
+  if (s.file.inspect_only) return 1;
+  const std::string& path = s.file.index_file_path;
+  // The root, then everything flushed, the records the index names first; only then does the
+  // header go without the task's mark, and is flushed in its turn.
+  bool ok = save_index_block(s, index_root(s), 0) && flush_record_file(s) && s.dos.sync_file(path);
+  if (ok) {
+    ix.marked_on_disk = false;
+    ok = save_index_header(s) && s.dos.sync_file(path);
+  }
+  if (!ok) {
+    index_save_failed(s);
+    return 0;
+  }
+  ix.mark_unsaved = false;
+  return 1;
+}
+
+bool index_changes_pending(const Session& s) {
+  const IndexState& ix = s.index;
+  return s.file.index_dirty || ix.marked_on_disk || ix.mark_unsaved;
 }
 
 }  // namespace vorn
