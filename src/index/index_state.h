@@ -3,6 +3,7 @@
 // themselves live in the session's index RAM, as they are stored.
 #pragma once
 
+#include <exception>
 #include <vector>
 
 namespace vorn {
@@ -26,21 +27,29 @@ struct IndexState {
   // The mark in RAM may not have reached the disk (its save failed); tried again at the end
   // of the task.
   bool mark_unsaved = false;
-  // Index changes under way (insert, delete, batch update, build). A program stopped in the
-  // middle of one leaves the index marked on the disk rather than save a half-made change.
+  // Index changes under way (insert, delete, batch update, build), and whether one was cut
+  // off by the program's stop (PowerOff). A program stopped in the middle of one leaves the
+  // index marked on the disk rather than save a half-made change.
   int changes_in_progress = 0;
+  bool change_cut_off = false;
 };
 
-// Held around an index change, so that the program's end knows one is half-way.
+// Held around an index change, so that the program's end knows when one was left half-way.
 class IndexChange {
  public:
-  explicit IndexChange(IndexState& ix) : ix_(ix) { ++ix_.changes_in_progress; }
-  ~IndexChange() { --ix_.changes_in_progress; }
+  explicit IndexChange(IndexState& ix) : ix_(ix), unwinding_(std::uncaught_exceptions()) {
+    ++ix_.changes_in_progress;
+  }
+  ~IndexChange() {
+    --ix_.changes_in_progress;
+    if (std::uncaught_exceptions() > unwinding_) ix_.change_cut_off = true;
+  }
   IndexChange(const IndexChange&) = delete;
   IndexChange& operator=(const IndexChange&) = delete;
 
  private:
   IndexState& ix_;
+  int unwinding_;
 };
 
 }  // namespace vorn
