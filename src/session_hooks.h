@@ -27,6 +27,10 @@ struct SessionHooks {
   std::function<void(Session&)> mark_index_current;
   // The loaded file's record count is known: the load checks of the index that need it.
   std::function<void(Session&)> check_loaded_index;
+  // The record file is about to change: the index on the disk is marked not current first,
+  // until the end of the task (0: it could not be, and the record is not to be written). With
+  // `index_wrong` the change leaves the index wrong for good (it is marked not current).
+  std::function<int(Session&, bool index_wrong)> record_file_changing;
 
   // The active file, for the console's path dialogue (a new path drops the active file).
   std::function<void(Session&)> clear_active_file;

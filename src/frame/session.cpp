@@ -4,6 +4,7 @@
 
 #include "index/index_file.h"
 #include "index/index_hooks.h"
+#include "index/index_update.h"
 #include "reports/line_print.h"
 #include "storage/file_names.h"
 #include "transfer/export.h"
@@ -28,6 +29,9 @@ void install_hooks(Session& s) {
   };
   h.mark_index_current = [](Session& s) { mark_index_current(s); };
   h.check_loaded_index = [](Session& s) { check_loaded_index(s); };
+  h.record_file_changing = [](Session& s, bool index_wrong) {
+    return record_file_changing(s, index_wrong);
+  };
   h.clear_active_file = [](Session& s) { clear_active_file(s); };
   h.export_record = [](Session& s, int n, uint8_t* record, int position) {
     return export_record(s, n, record, position);

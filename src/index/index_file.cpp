@@ -270,11 +270,13 @@ int load_index(Session& s) {
                                    readable, INDEX_HEADER_SIZE)) {
     return fail_load(s);
   }
+  // An index marked not current is only walked, within its own bounds, until it is rebuilt:
+  // a root that a change cut off half-way may name one block more or fewer than the header.
+  if (index_current_mark_set(s)) return 1;
   if (!root_fits_header(s)) {
     show_improper_index(s);
     return fail_load(s);
   }
-  if (index_current_mark_set(s)) return 1;
   // Damage that would make the index answer wrongly freezes it until it is rebuilt.
   if (!index_sound_at_load(s, stored, -1)) index_found_damaged(s);
   return 1;

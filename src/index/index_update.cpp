@@ -189,9 +189,23 @@ int begin_index_change(Session& s) {
   IndexState& ix = s.index;
   if (ix.marked_on_disk) return 1;
   if (s.file.inspect_only) return 0;
-  // From here on the disk may carry the mark; only the end of the task takes it off.
+  // From here on the disk carries the mark; only the end of the task takes it off.
   ix.marked_on_disk = true;
-  return save_index_header(s) && s.dos.sync_file(s.file.index_file_path);
+  if (save_index_header(s) && s.dos.sync_file(s.file.index_file_path)) return 1;
+  // Whether the mark is there or not, it is not known to be: the next change tries again.
+  ix.marked_on_disk = false;
+  return 0;
+}
+
+int record_file_changing(Session& s, bool index_wrong) {
+  if (!index_is_current(s)) return 1;
+  if (index_wrong) {
+    mark_index_not_current(s);
+    return 1;
+  }
+  if (begin_index_change(s)) return 1;
+  // Without an index file there is no index on the disk to be left wrong.
+  return s.dos.exists(s.file.index_file_path) ? 0 : 1;
 }
 
 void index_save_failed(Session& s) {

@@ -22,6 +22,10 @@ void mark_index_not_current(Session& s);
 // marked not current, never a wrong one that passes for current. 1 when the change may go
 // ahead.
 int begin_index_change(Session& s);
+// The record file is about to change (the hook of the record file): the index is marked on
+// the disk first. 0 when the mark could not be written to an index file that exists: the
+// record must not be written then. With `index_wrong`, the index is marked not current.
+int record_file_changing(Session& s, bool index_wrong);
 // An index save failed: the index is marked not current in RAM and on the disk, and the
 // user told.
 constexpr const char* INDEX_NOT_SAVED = "Index not saved - marked not current. ";

@@ -582,14 +582,37 @@ int Dos::create_replacement(const std::string& dos_path) {
   return -1;
 }
 
+namespace {
+
+// Removes a temporary file when it goes out of scope unless it was put in place, also when a
+// report on the way stops the program.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!placed_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+  void placed() { placed_ = true; }
+
+ private:
+  std::string path_;
+  bool placed_ = false;
+};
+
+}  // namespace
+
 bool Dos::commit_replacement(int handle) {
   Replacement* r = replacement(handle);
   if (r == nullptr) return false;
   Replacement rep = *r;
+  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
+  TempFile temp(rep.temp_host);
   bool ok = sync(handle);
   int fd = fd_of(handle);
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
-  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
   if (::close(fd) != 0 && errno != EINTR) {
     disk_error(errno);
     ok = false;
@@ -599,14 +622,12 @@ bool Dos::commit_replacement(int handle) {
     disk_error(EIO);
     ok = false;
   }
-  if (ok && ::rename(rep.temp_host.c_str(), rep.final_host.c_str()) != 0) {
+  if (ok && ::rename(temp.path().c_str(), rep.final_host.c_str()) != 0) {
     disk_error(errno);
     ok = false;
   }
-  if (!ok) {
-    ::unlink(rep.temp_host.c_str());
-    return false;
-  }
+  if (!ok) return false;
+  temp.placed();
   sync_parent(rep.final_host);
   return true;
 }

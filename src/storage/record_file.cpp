@@ -214,6 +214,8 @@ int write_record(Session& s, int n, const uint8_t* record) {
   }
   const int r = f.record_size;
   DiskCursor cursor(s);
+  // No record reaches the disk before the index there says it may be behind.
+  if (s.hooks.record_file_changing && !s.hooks.record_file_changing(s, false)) return 0;
   RecordHandle file(s, 2);
   if (!file.ok()) return report_disk_error(s, 26, " Open file. ");
   if (s.dos.seek(file.get(), static_cast<long>(n) * r, 0) < 0) {
@@ -419,6 +421,9 @@ void check_record_count(Session& s) {
       if (!write_record(s, 0, s.areas.file_ram.data())) {
         f.record_count = old_count;
         put_header_fields(s);
+      } else if (s.hooks.record_file_changing) {
+        // Keys of the records given up would stay in the index.
+        s.hooks.record_file_changing(s, true);
       }
     }
   }
