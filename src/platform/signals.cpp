@@ -37,13 +37,16 @@ SignalWatch::SignalWatch(int fd, bool unblock[3]) : fd_(fd) {
 }
 
 SignalWatch::~SignalWatch() {
+  // A signal that came while the program was ending is taken: the program has ended anyway.
+  signalfd_siginfo info;
+  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  }
   close(fd_);
   sigset_t set;
   sigemptyset(&set);
   for (int i = 0; i < 3; ++i) {
     if (unblock_[i]) sigaddset(&set, kSignals[i]);
   }
-  // A signal still pending acts now, as it would have without the watch.
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
