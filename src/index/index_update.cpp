@@ -218,9 +218,9 @@ void index_save_failed(Session& s) {
   press_space(s);
 }
 
-int index_insert(Session& s, int record_number, const uint8_t* record) {
-  KeyField field;
-  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+namespace {
+
+int insert_key(Session& s, int record_number, const uint8_t* record, const KeyField& field) {
   IndexChange change(s.index);
   if (!begin_index_change(s)) return 0;
   s.file.index_dirty = true;
@@ -281,9 +281,7 @@ int index_insert(Session& s, int record_number, const uint8_t* record) {
   }
 }
 
-int index_delete(Session& s, int record_number, const uint8_t* record) {
-  KeyField field;
-  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+int remove_key(Session& s, int record_number, const uint8_t* record, const KeyField& field) {
   IndexChange change(s.index);
   int n = index_block_entries(s);
   int e = index_last_block(s);
@@ -365,6 +363,26 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
   int last = index_last_block(s);
   if (s.index.index_window_last > last) s.index.index_window_last = last;
   return 1;
+}
+
+}  // namespace
+
+// The record file has the change already: an index that could not take it is wrong from now on
+// and says so, whoever called.
+int index_insert(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  if (insert_key(s, record_number, record, field)) return 1;
+  mark_index_not_current(s);
+  return 0;
+}
+
+int index_delete(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  if (remove_key(s, record_number, record, field)) return 1;
+  mark_index_not_current(s);
+  return 0;
 }
 
 void batch_update_index(Session& s, const std::vector<int>& records) {

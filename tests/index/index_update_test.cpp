@@ -376,7 +376,7 @@ TEST(IndexDelete, TheLastKeyLeavesAnEmptyIndexThatTakesKeysAgain) {
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"TWO", 2}}, 3, 10));
 }
 
-TEST(IndexDelete, AMissingKeyIsReportedAndChangesNothing) {
+TEST(IndexDelete, AMissingKeyIsReportedAndMarksTheIndexNotCurrent) {
   struct Case {
     const char* what;
     int record;
@@ -399,12 +399,15 @@ TEST(IndexDelete, AMissingKeyIsReportedAndChangesNothing) {
     EXPECT_EQ(delete_name(s, c.record, c.name), 0) << c.what;
     ASSERT_FALSE(rig.bottom_lines.empty()) << c.what;
     EXPECT_EQ(rig.bottom_lines.back(), c.message) << c.what;
-    EXPECT_EQ(rig.dir().read("SALES.NDX"), ndx) << c.what;
+    // The record is gone from the file and its key could not leave the index: the index is
+    // wrong from now on and says so; nothing else of it changed.
+    EXPECT_FALSE(index_is_current(s)) << c.what;
+    EXPECT_EQ(rig.dir().read("SALES.NDX"), marked(ndx.substr(0, 18)) + ndx.substr(18)) << c.what;
     EXPECT_EQ(index_entry_count(s), 6) << c.what;
   }
 }
 
-TEST(IndexFaults, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
+TEST(IndexFaults, AFailedWriteLeavesTheFileAsItWasAndTheIndexMarked) {
   struct Case {
     const char* what;
     bool insert;
@@ -436,10 +439,15 @@ TEST(IndexFaults, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
     EXPECT_EQ(result, 0) << c.what;
     s.dos.faults.fail_writes = false;
     EXPECT_EQ(rig.dir().read("SALES.NDX"), ndx) << c.what;
-    EXPECT_TRUE(index_is_current(s)) << c.what;
+    // The change did not reach the index, so the index is marked; the mark reaches the disk
+    // with the next save that can be made.
+    EXPECT_FALSE(index_is_current(s)) << c.what;
+    EXPECT_TRUE(s.index.mark_unsaved) << c.what;
+    ram[7] = '*';
     EXPECT_TRUE(std::equal(ram.begin(), ram.begin() + 18 + 50, s.areas.index_ram.begin()))
         << c.what;
-    EXPECT_TRUE(check_index(s, false).ok()) << c.what;
+    after_task_index_update(s);
+    EXPECT_EQ(rig.dir().read("SALES.NDX"), marked(ndx.substr(0, 18)) + ndx.substr(18)) << c.what;
   }
 }
 
