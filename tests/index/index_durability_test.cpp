@@ -225,6 +225,19 @@ TEST(IndexMark, AFailedWriteAnywhereInATaskLeavesTheIndexExactOrMarked) {
   }
 }
 
+TEST(IndexMark, AStopInTheMiddleOfAnIndexChangeIsRemembered) {
+  IndexState ix;
+  { IndexChange done(ix); }
+  EXPECT_FALSE(ix.change_cut_off);
+  try {
+    IndexChange cut(ix);
+    throw PowerOff{3};
+  } catch (const PowerOff&) {
+  }
+  EXPECT_TRUE(ix.change_cut_off);
+  EXPECT_EQ(ix.changes_in_progress, 0);
+}
+
 TEST(IndexBuildFiles, ABuildRemovesTheRunFilesAStoppedBuildLeftAndNothingElse) {
   IndexRig rig;
   indexed(rig, 5);
