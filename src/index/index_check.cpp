@@ -117,7 +117,18 @@ struct Checker {
       if (i > 0 && order(entry_at(root, i - 1, es), root_entry) > 0) {
         fail(format("root keys %d and %d are out of order", i - 1, i));
       }
-      if (blk == 0 && e == 1 && index_key_count(s) == 0) continue;
+      if (blk == 0 && e == 1 && index_key_count(s) == 0) {
+        // An empty index whose root names no block yet: its first insert goes into block 1,
+        // which must hold nothing.
+        long at = INDEX_HEADER_SIZE + B;
+        for (int j = 0; j < n && at + (j + 1) * es <= static_cast<long>(file.size()); ++j) {
+          if (entry_record(file.data() + at + j * es, k) != 0) {
+            fail(format("block 1 of the empty index holds an entry at %d", j));
+            break;
+          }
+        }
+        continue;
+      }
       if (blk < 1 || blk > e) {
         fail(format("root entry %d names block %d outside 1 to %d", i, blk, e));
         continue;

@@ -292,6 +292,9 @@ TEST(IndexLoad, DamageFoundAsTheIndexLoadsMarksItNotCurrent) {
       {"a root key that is not its block's highest", header_with(1, 3, 10, 1, 2) +
                                                          ndx_block({{"ZED", 1}}, 3, 10) +
                                                          ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10)},
+      {"an empty index whose first block holds an entry",
+       header_with(1, 3, 10, 1, 0) + ndx_block({}, 3, 10) +
+           ndx_block({{"", 0}, {"", 0}, {"AL", 1}}, 3, 10)},
       {"an entry naming a record the file has not", header_with(1, 3, 10, 1, 2) +
                                                         ndx_block({{"BOB", 1}}, 3, 10) +
                                                         ndx_block({{"AL", 1}, {"BOB", 9}}, 3, 10)},
