@@ -114,6 +114,8 @@ int window_size(Session& s) {
 
 int hold_record_file(Session& s, bool open) {
   ActiveFile& f = s.file;
+  // Letting go of a file not held still flushes what was written through single opens.
+  if (!open && !f.record_file_held) return flush_record_file(s);
   if (open == f.record_file_held) return 1;
   DiskCursor cursor(s);
   if (open) {
