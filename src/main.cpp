@@ -119,6 +119,22 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) {
+    std::fputs("vorn: cannot read the current directory\n", stderr);
+    return 2;
+  }
+  options.startup_host_dir = cwd;
+  if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
+  std::string here = program_dir(argv[0]);
+  options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
+  if (checking) return vorn::check_command(options, check, stdout, stderr);
+
+  // Before anything that takes time (a long key script, the terminal taken over): the signals
+  // that end the program are read, not acted on, from here on.
+  std::unique_ptr<vorn::SignalWatch> watch = vorn::SignalWatch::install();
+  int signal_fd = watch ? watch->fd() : -1;
+
   std::vector<vorn::ScriptItem> items;
   if (!play.empty()) {
     std::ifstream in(play, std::ios::binary);
@@ -136,22 +152,6 @@ int main(int argc, char** argv) {
     }
     items = std::move(*parsed);
   }
-
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) {
-    std::fputs("vorn: cannot read the current directory\n", stderr);
-    return 2;
-  }
-  options.startup_host_dir = cwd;
-  if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
-  std::string here = program_dir(argv[0]);
-  options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
-  if (checking) return vorn::check_command(options, check, stdout, stderr);
-
-  // Before the terminal is taken over: the signals that end the program are read, not acted
-  // on, from here on.
-  std::unique_ptr<vorn::SignalWatch> watch = vorn::SignalWatch::install();
-  int signal_fd = watch ? watch->fd() : -1;
 
   std::unique_ptr<vorn::Terminal> user_terminal;
   if (!batch) {

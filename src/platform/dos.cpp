@@ -468,27 +468,21 @@ bool flush_fd(int fd, bool data_only) {
 }  // namespace
 
 bool Dos::sync(int handle) {
-  int fd = fd_of(handle);
-  if (fd < 0 || !may_change_disk(false)) return false;
-  if (faults.fail_syncs) {
-    disk_error(EIO);
-    return false;
-  }
-  if (!flush_fd(fd, false)) {
-    disk_error(errno);
-    return false;
-  }
-  return true;
+  return flush(handle, false);
 }
 
 bool Dos::sync_data(int handle) {
+  return flush(handle, true);
+}
+
+bool Dos::flush(int handle, bool data_only) {
   int fd = fd_of(handle);
   if (fd < 0 || !may_change_disk(false)) return false;
   if (faults.fail_syncs) {
     disk_error(EIO);
     return false;
   }
-  if (!flush_fd(fd, true)) {
+  if (!flush_fd(fd, data_only)) {
     disk_error(errno);
     return false;
   }

@@ -151,6 +151,8 @@ class Dos {
     std::string temp_host;
     std::string final_host;
   };
+  // fsync, or fdatasync with `data_only`, of a handle, with the fault plan's rules.
+  bool flush(int handle, bool data_only);
   // Flushes the directory a host file lies in, so that a rename in it is on the disk.
   bool sync_parent(const std::string& host);
   Replacement* replacement(int handle);

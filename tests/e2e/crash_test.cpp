@@ -20,31 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vorn-crash-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir = mkdtemp(buf.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  std::string dir;
+// The scratch directory of the runs; `dir` is its path.
+struct Scratch : vorn::e2e::ScratchDir {
+  Scratch() : ScratchDir("vorn-crash"), dir(path) {}
+  const std::string& dir;
 };
 
 // Starts the program in `dir` on the key script `keys` in batch mode, its output discarded.

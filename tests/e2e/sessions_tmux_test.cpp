@@ -14,22 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/scratch.h"
 #include "e2e/tmux.h"
 
 namespace vorn::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kWaitMs = 10000;
 
 class Sessions : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vorn-sessions-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir_ = mkdtemp(buf.data());
+    scratch_ = std::make_unique<ScratchDir>("vorn-sessions");
+    dir_ = scratch_->path;
     // SALES: NAME (A, 10), indexed on it.
     write("design.keys",
           "<Space>/cf<Ret>SALES<Ret>nn<Down><Down><F7>NAME<Ret>a<Right><F8>10<Ret><Ret>"
@@ -39,19 +37,13 @@ class Sessions : public ::testing::Test {
   void TearDown() override {
     first_.reset();
     second_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    scratch_.reset();
   }
 
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    scratch_->write(name, text);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string read(const std::string& name) const { return scratch_->read(name); }
   int run(const std::string& args) const {
     std::string cmd =
         "cd '" + dir_ + "' && '" VORN_BINARY "' " + args + " </dev/null >out.txt 2>&1";
@@ -79,6 +71,7 @@ class Sessions : public ::testing::Test {
     return out;
   }
 
+  std::unique_ptr<ScratchDir> scratch_;
   std::string dir_;
   std::unique_ptr<Tmux> first_, second_;
 };

@@ -18,17 +18,24 @@ using testing::sales_form;
 using testing::StorageRig;
 using testing::trimmed_row;
 
+// SALES loaded, its form changed in memory (the help text of NAME), the disk's writes counted
+// from here on.
+void changed_form(StorageRig& rig) {
+  rig.dir().write("SALES.SCN", sales_form());
+  rig.dir().write("SALES.FIL", record_file(14, 1));
+  Session& s = rig.s();
+  ASSERT_EQ(load_active_file(s), 1);
+  help_text_buffer(s, 1)[0] = 'X';
+  s.dos.faults.write_points = 0;
+}
+
 TEST(WholeFiles, AFormSaveLeavesTheOldFormOrTheNewOneAtEveryWrite) {
   const std::string old_form = sales_form();
   std::string new_form;
   for (long point = 1;; ++point) {
     StorageRig rig(" ");
-    rig.dir().write("SALES.SCN", old_form);
-    rig.dir().write("SALES.FIL", record_file(14, 1));
+    changed_form(rig);
     Session& s = rig.s();
-    ASSERT_EQ(load_active_file(s), 1);
-    help_text_buffer(s, 1)[0] = 'X';
-    s.dos.faults.write_points = 0;
     s.dos.faults.halt_at = point;
     bool stopped = false;
     s.dos.halted = [&stopped] {
@@ -51,12 +58,8 @@ TEST(WholeFiles, AFormSaveLeavesTheOldFormOrTheNewOneAtEveryWrite) {
   // Every failure on the way leaves the old form as well.
   for (long point = 1; point <= 4; ++point) {
     StorageRig rig("  ");
-    rig.dir().write("SALES.SCN", old_form);
-    rig.dir().write("SALES.FIL", record_file(14, 1));
+    changed_form(rig);
     Session& s = rig.s();
-    ASSERT_EQ(load_active_file(s), 1);
-    help_text_buffer(s, 1)[0] = 'X';
-    s.dos.faults.write_points = 0;
     s.dos.faults.fail_at = point;
     EXPECT_EQ(write_form_file(s), 0) << point;
     EXPECT_EQ(rig.dir().read("SALES.SCN"), old_form) << point;
