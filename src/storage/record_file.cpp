@@ -370,11 +370,17 @@ int delete_record(Session& s, int n, uint8_t* record, bool leave_index) {
   if (f.record_size < MIN_RECORD_SIZE || !record_size_usable(s)) {
     return report_disk_error(s, 26, " Open file. ");
   }
-  if ((f.first_deleted & MAX_RECORD_NUMBER) != n) {
+  // A chain whose head is this record while it is live is corrupt (as when a failed un-delete
+  // kept the old head): the record is really deleted, onto a chain begun afresh, rather than
+  // passed over as if it were already on it.
+  const bool live_head =
+      (f.first_deleted & MAX_RECORD_NUMBER) == n && (get_u16(record) & DELETED_FLAG) == 0;
+  if ((f.first_deleted & MAX_RECORD_NUMBER) != n || live_head) {
     uint16_t old_status = get_u16(record);
     int old_first = f.first_deleted;
     uint8_t* h = s.areas.file_ram.data();
-    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | (old_first & MAX_RECORD_NUMBER)));
+    int next = live_head ? 0 : old_first & MAX_RECORD_NUMBER;
+    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | next));
     // The record is marked first and chained after: a crash between the two writes leaves a
     // deleted record outside the chain, never a chain through a live record.
     bool record_written = write_record(s, n, record);

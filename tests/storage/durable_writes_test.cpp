@@ -113,5 +113,24 @@ TEST(DeleteOrder, NoMomentOfADeleteChainsALiveRecord) {
   }
 }
 
+TEST(DeleteOrder, ALiveRecordAtTheHeadOfACorruptChainIsReallyDeleted) {
+  // The header's chain begins at record 2, which is live (a failed un-delete kept the head):
+  // deleting record 2 must delete it, onto a chain begun afresh, not pass it over as deleted.
+  StorageRig rig;
+  rig.dir().write("SALES.SCN", sales_form());
+  rig.dir().write("SALES.FIL", header_bytes(14, 3, 2) + record_bytes(14, 0, "R1") +
+                                   record_bytes(14, 0, "R2") + record_bytes(14, 0x8000, "R3"));
+  Session& s = rig.s();
+  ASSERT_EQ(load_active_file(s), 1);
+  uint8_t* r = read_record(s, 2, false);
+  ASSERT_NE(r, nullptr);
+  delete_record(s, 2, r);
+  EXPECT_EQ(rig.dir().read("SALES.FIL"), header_bytes(14, 3, 2) + record_bytes(14, 0, "R1") +
+                                             record_bytes(14, 0x8000, "R2") +
+                                             record_bytes(14, 0x8000, "R3"));
+  RecordFileReport report = check_record_file(s);
+  EXPECT_TRUE(report.ok()) << report.problems.front();
+}
+
 }  // namespace
 }  // namespace vorn
