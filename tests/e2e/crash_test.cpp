@@ -52,6 +52,20 @@ pid_t start_vorn(const std::string& dir, const std::vector<std::string>& args) {
   return pid;
 }
 
+// The program holds the lock of its active file (flock, as /proc/locks lists them): it has
+// loaded the file, and so long since set up for the signals.
+bool holds_file_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  const std::string who = " " + std::to_string(pid) + " ";
+  while (std::getline(locks, line)) {
+    if (line.find("FLOCK") != std::string::npos && line.find(who) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Runs the program to its end; its exit status.
 int run_vorn(const std::string& dir, const std::vector<std::string>& args) {
   pid_t pid = start_vorn(dir, args);
@@ -165,10 +179,18 @@ TEST(Crash, KilledAtRandomMomentsWhileAddingThousandsOfRecords) {
     int sig = k % 8 == 3 ? SIGTERM : k % 8 == 6 ? SIGHUP : SIGKILL;
     int delay = moment_ms(random);
     pid_t pid = start_vorn(s.dir, {"-fSALES", "--batch", "--play", "add.keys"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     int status = 0;
+    bool ended = false;
+    // SIGKILL may come at any moment from the start; the other signals once the program has
+    // its file, so that it is there to see them.
+    for (int waited = 0; sig != SIGKILL && !holds_file_lock(pid) && waited < 10000; ++waited) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     // A run that ended before its moment has nothing to be killed.
-    bool ended = waitpid(pid, &status, WNOHANG) == pid;
+    ended = ended || waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) {
       kill(pid, sig);
       waitpid(pid, &status, 0);
@@ -184,15 +206,11 @@ TEST(Crash, KilledAtRandomMomentsWhileAddingThousandsOfRecords) {
     if (stored.count >= 0) count = stored.count;
     bool index_marked = out.find("marked not current") != std::string::npos;
     if (index_marked) ++marked;
-    // A signal the program saw ends the task and saves: the index is left current (a run
-    // that was ending anyway ends with 0). Only one that came before the program had started
-    // may still end it as the signal's default action does, as a kill does.
+    // A signal ends the task and the saves follow: the index is left current (a run that was
+    // ending anyway ends with 0).
     if (!ended && sig != SIGKILL) {
-      bool by_signal = WIFSIGNALED(status);
-      if (delay >= 300) {
-        EXPECT_FALSE(by_signal) << what << ": the program did not see the signal";
-      }
-      if (!by_signal) {
+      EXPECT_FALSE(WIFSIGNALED(status)) << what << ": the program did not see the signal";
+      if (WIFEXITED(status)) {
         int code = WEXITSTATUS(status);
         EXPECT_TRUE(code == 128 + sig || code == 0) << what << ": status " << code;
         // (An index marked by an earlier kill stays so when the signal came before the
