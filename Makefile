@@ -106,3 +106,14 @@ clean:
 	else \
 	  rm -rf $(BUILD); \
 	fi
+
+# The crash test with many more kills of the real program than `make test` makes: VORN_CRASH_KILLS
+# (400 by default) seeded kills during adds of thousands of records, each followed by
+# `vorn --check`.
+.PHONY: crash
+crash:
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS) --target vorn test_e2e
+	@cd $(TEST_BUILD) && VORN_CRASH_KILLS=$${VORN_CRASH_KILLS:-400} \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./test_e2e --gtest_filter='Crash.*'

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/check.h"
 #include "frame/program.h"
 #include "platform/curses_terminal.h"
 #include "platform/key_script.h"
 #include "platform/script_terminal.h"
+#include "platform/signals.h"
 
 #ifndef VORN_DATA_DIR
 #define VORN_DATA_DIR "/usr/local/share/vorn"
@@ -31,6 +33,7 @@ void usage(FILE* out) {
   std::fputs(
       "usage: vorn [DOS options] [--play FILE [--batch]] [--screen-log FILE [--screen-attrs]]\n"
       "            [--drive X=DIR ...]\n"
+      "       vorn --check NAME [--drive X=DIR ...]\n"
       "\n"
       "DOS options:\n"
       "  -f[d:]name   load this file at start\n"
@@ -48,7 +51,16 @@ void usage(FILE* out) {
       "  --screen-log FILE  where <Snap> and the final screen are logged\n"
       "  --screen-attrs     log each screen's attributes too\n"
       "  --drive X=DIR      mount DIR as drive X (repeatable; wins over VORN_DRIVES)\n"
-      "  --help, --version\n",
+      "  --check NAME       check the file NAME and its indexes and write nothing: NAME is\n"
+      "                     a base name (SALES, c:SALES) or a path (/srv/ledger/SALES.FIL);\n"
+      "                     the file is loaded as the program loads it, then its header,\n"
+      "                     record count, deleted chain and record statuses and each index\n"
+      "                     are checked; one line per problem and a summary; exit status 0\n"
+      "                     when sound, 1 when a problem was found, 2 on a usage error\n"
+      "  --help, --version\n"
+      "\n"
+      "Hang-up, SIGTERM and SIGINT end the task in hand as Esc would, save what the end of a\n"
+      "task saves, and end the program.\n",
       out);
 }
 
@@ -64,8 +76,8 @@ std::string program_dir(const char* argv0) {
 
 int main(int argc, char** argv) {
   vorn::LaunchOptions options;
-  std::string play, screen_log;
-  bool batch = false, attrs = false;
+  std::string play, screen_log, check;
+  bool batch = false, attrs = false, checking = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -87,6 +99,9 @@ int main(int argc, char** argv) {
       attrs = true;
     } else if (a == "--drive") {
       options.drive_overrides.push_back(value("--drive"));
+    } else if (a == "--check") {
+      check = value("--check");
+      checking = true;
     } else if (a == "--help") {
       usage(stdout);
       return 0;
@@ -103,6 +118,29 @@ int main(int argc, char** argv) {
     std::fputs("vorn: --batch needs --play\n", stderr);
     return 2;
   }
+  if (checking && (!play.empty() || batch || !screen_log.empty() || !options.dos_args.empty())) {
+    std::fputs("vorn: --check takes only --drive besides its NAME\n", stderr);
+    return 2;
+  }
+
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) {
+    std::fputs("vorn: cannot read the current directory\n", stderr);
+    return 2;
+  }
+  options.startup_host_dir = cwd;
+  if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
+  std::string here = program_dir(argv[0]);
+  options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
+  // NO_COLOR set and not empty: no colour from any program.
+  const char* no_color = std::getenv("NO_COLOR");
+  options.monochrome = no_color && *no_color;
+  if (checking) return vorn::check_command(options, check, stdout, stderr);
+
+  // Before anything that takes time (a long key script, the terminal taken over): the signals
+  // that end the program are read, not acted on, from here on.
+  std::unique_ptr<vorn::SignalWatch> watch = vorn::SignalWatch::install();
+  int signal_fd = watch ? watch->fd() : -1;
 
   std::vector<vorn::ScriptItem> items;
   if (!play.empty()) {
@@ -122,19 +160,6 @@ int main(int argc, char** argv) {
     items = std::move(*parsed);
   }
 
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) {
-    std::fputs("vorn: cannot read the current directory\n", stderr);
-    return 2;
-  }
-  options.startup_host_dir = cwd;
-  if (const char* drives = std::getenv("VORN_DRIVES")) options.drives_env = drives;
-  std::string here = program_dir(argv[0]);
-  options.help_dirs = {here, here + "/../share/vorn", VORN_DATA_DIR};
-  // NO_COLOR set and not empty: no colour from any program.
-  const char* no_color = std::getenv("NO_COLOR");
-  options.monochrome = no_color && *no_color;
-
   std::unique_ptr<vorn::Terminal> user_terminal;
   if (!batch) {
     std::string error;
@@ -144,12 +169,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (play.empty() && screen_log.empty()) return vorn::launch(*user_terminal, options);
+  if (play.empty() && screen_log.empty()) {
+    vorn::SignalTerminal ending(*user_terminal, signal_fd);
+    return vorn::launch(ending, options);
+  }
 
   vorn::ScriptTerminal terminal(std::move(items), std::move(user_terminal));
   if (!screen_log.empty() && !terminal.open_screen_log(screen_log, attrs)) {
     std::fprintf(stderr, "vorn: cannot write screen log %s\n", screen_log.c_str());
     return 2;
   }
-  return vorn::launch(terminal, options);
+  vorn::SignalTerminal ending(terminal, signal_fd);
+  return vorn::launch(ending, options);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vorn {
 
@@ -19,7 +20,17 @@ struct SessionHooks {
   std::function<void(Session&)> reset_index_header;                // the header of "no index"
   std::function<int(const Session&)> index_block_entries;          // n of the index in RAM
   std::function<int(Session&, int, const uint8_t*)> index_delete;  // 1 when the key went
-  std::function<int(Session&)> write_empty_index;                  // 1 or 0
+  // The index file of a newly designed file: one empty data block, marked not current (its
+  // record file is not on the disk yet); 1 or 0 after the report.
+  std::function<int(Session&, std::vector<uint8_t>*)> empty_index_image;
+  // The files of a new file are all in place: the index's mark is cleared on the disk.
+  std::function<void(Session&)> mark_index_current;
+  // The loaded file's record count is known: the load checks of the index that need it.
+  std::function<void(Session&)> check_loaded_index;
+  // The record file is about to change: the index on the disk is marked not current first,
+  // until the end of the task (0: it could not be, and the record is not to be written). With
+  // `index_wrong` the change leaves the index wrong for good (it is marked not current).
+  std::function<int(Session&, bool index_wrong)> record_file_changing;
 
   // The active file, for the console's path dialogue (a new path drops the active file).
   std::function<void(Session&)> clear_active_file;

@@ -229,6 +229,9 @@ int create_index(Session& s, const std::string& path) {
     return report_disk_error(s, 56, "Max index RAM too small");
   }
   if (!from_menu) return 1;
+  // The empty index of the new definition is written marked not current: it is not the index
+  // of the records until the build has made it so.
+  s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
   if (!write_index_file(s)) return report_disk_error(s, 5, " ");
   if (!load_index(s)) return report_disk_error(s, 22, " ");
   return build_index(s);

@@ -252,6 +252,17 @@ bool store_record(Session& s, const Slot& slot, uint8_t* record) {
   ActiveFile& f = s.file;
   f.header_changed = true;
   if (f.calc_field_count > 0) recalc_record(s, record, true);
+  if (slot.reused) {
+    // The record leaves the chain before it is overwritten: a crash between the two writes
+    // leaves a deleted record outside the chain, never a chain through a live record.
+    f.first_deleted = slot.next_deleted;
+    put_header_fields(s);
+    if (!write_record(s, 0, s.areas.file_ram.data())) {
+      f.first_deleted = slot.number;
+      put_header_fields(s);
+      return false;
+    }
+  }
   if (!write_record(s, slot.number, record)) return false;
   // The window may hold the record's old (deleted) copy; it must not outlive the write, or a
   // batch update of the index would read the old key.
@@ -260,14 +271,13 @@ bool store_record(Session& s, const Slot& slot, uint8_t* record) {
       std::memmove(held, record, static_cast<size_t>(f.record_size));
     }
   }
-  if (slot.reused) {
-    f.first_deleted = slot.next_deleted;
-  } else if (slot.chain_dropped) {
-    f.first_deleted = 0;
+  if (!slot.reused) {
+    // An appended record is counted only once its bytes are written.
+    if (slot.chain_dropped) f.first_deleted = 0;
+    if (f.record_count < slot.number) f.record_count = slot.number;
+    put_header_fields(s);
+    if (!write_record(s, 0, s.areas.file_ram.data())) return false;
   }
-  if (f.record_count < slot.number) f.record_count = slot.number;
-  put_header_fields(s);
-  if (!write_record(s, 0, s.areas.file_ram.data())) return false;
   std::vector<uint8_t>& previous = s.areas.record_buffer;
   const size_t bytes = std::min(previous.size(), static_cast<size_t>(f.record_size));
   std::memmove(previous.data(), record, bytes);
@@ -277,6 +287,9 @@ bool store_record(Session& s, const Slot& slot, uint8_t* record) {
       report_disk_error(s, 24, " Index insert. ");
       return false;
     }
+  } else if (s.loop.index_update_mode == 0 && index_is_current(s)) {
+    // A record the index never receives makes it wrong: it says so until it is rebuilt.
+    mark_index_not_current(s);
   }
   return true;
 }

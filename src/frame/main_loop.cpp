@@ -16,6 +16,7 @@
 #include "reports/reports_menu.h"
 #include "session.h"
 #include "storage/active_file.h"
+#include "storage/file_lock.h"
 #include "storage/record_file.h"
 #include "transfer/transfer_menu.h"
 #include "view/view_menu.h"
@@ -131,6 +132,7 @@ int ask_password(Session& s) {
   f.form_name.clear();
   f.index_name.clear();
   f.record_count = 0;
+  release_file_lock(s);
   return 0;
 }
 

@@ -349,13 +349,13 @@ void bottom_message(Session& s, const std::string& text) {
   put_string(s, text);
 }
 
+// Written whole under a temporary name and renamed over the old file: a failure or a crash
+// leaves the parameter file that was there.
 bool write_parameter_file(Session& s, const std::string& path, const std::string& text) {
-  int h = s.dos.create(path);
-  if (h < 0) return false;
-  DosFile file(s.dos, h);
-  bool written =
-      s.dos.write(h, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
-  return file.reset() && written;
+  DosReplacement file(s.dos, path);
+  if (!file.ok()) return false;
+  int n = static_cast<int>(text.size());
+  return s.dos.write(file.get(), text.data(), n) == n && file.commit();
 }
 
 // New sizes take effect as at start-up: the buffers are divided again and the active file

@@ -4,6 +4,7 @@
 
 #include "index/index_file.h"
 #include "index/index_hooks.h"
+#include "index/index_update.h"
 #include "reports/line_print.h"
 #include "storage/file_names.h"
 #include "transfer/export.h"
@@ -23,7 +24,14 @@ void install_hooks(Session& s) {
   h.index_delete = [](Session& s, int n, const uint8_t* record) {
     return index_delete(s, n, record);
   };
-  h.write_empty_index = [](Session& s) { return write_empty_index(s); };
+  h.empty_index_image = [](Session& s, std::vector<uint8_t>* image) {
+    return empty_index_image(s, image);
+  };
+  h.mark_index_current = [](Session& s) { mark_index_current(s); };
+  h.check_loaded_index = [](Session& s) { check_loaded_index(s); };
+  h.record_file_changing = [](Session& s, bool index_wrong) {
+    return record_file_changing(s, index_wrong);
+  };
   h.clear_active_file = [](Session& s) { clear_active_file(s); };
   h.export_record = [](Session& s, int n, uint8_t* record, int position) {
     return export_record(s, n, record, position);

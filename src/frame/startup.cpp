@@ -327,7 +327,7 @@ int start_session(Session& s) {
   return 1;
 }
 
-int run_program(Session& s, const std::vector<std::string>& args) {
+void begin_program(Session& s) {
   StartupSettings& st = s.startup;
   reset_screen(s);
   console_start(s);
@@ -342,7 +342,11 @@ int run_program(Session& s, const std::vector<std::string>& args) {
   s.file.drive_prefix = std::string(1, s.dos.current_drive()) + ":";
   st.startup_dir = std::string(1, s.dos.current_drive()) + ":" + s.dos.current_dir();
   st.data_path = st.startup_dir.substr(0, 48);
+}
 
+int run_program(Session& s, const std::vector<std::string>& args) {
+  StartupSettings& st = s.startup;
+  begin_program(s);
   read_command_line(s, args);
   if (!start_session(s)) {
     s.terminal.finish(s.console.screen);  // the screen log ends with the screen left behind

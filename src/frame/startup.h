@@ -51,6 +51,9 @@ int start_session(Session& s);
 // named file. Called by start_session.
 void autoload(Session& s);
 
+// Start-up steps 1 to 3: the console, the banner, the drive, the start-up and data paths.
+void begin_program(Session& s);
+
 // The whole program: start-up, the main loop and the end. Returns the exit status.
 int run_program(Session& s, const std::vector<std::string>& args);
 

@@ -65,11 +65,14 @@ class RunReader {
   bool at_end_ = false, failed_ = false;
 };
 
-// Sequential writes through a buffer; a short write (a full disk) fails the whole file.
+// Sequential writes through a buffer; a short write (a full disk) fails the whole file. The
+// writer owns the handle it is given unless `owned` is false (a replacement's handle, which
+// its owner commits).
 class RunWriter {
  public:
-  RunWriter(Dos& dos, int handle) : dos_(dos), file_(dos, handle) {}
-  bool ok() const { return file_.ok(); }
+  RunWriter(Dos& dos, int handle, bool owned = true)
+      : dos_(dos), file_(dos, owned ? handle : -1), handle_(handle) {}
+  bool ok() const { return handle_ >= 0; }
   bool failed() const { return failed_; }
 
   void put(const uint8_t* src, long n) {
@@ -80,7 +83,7 @@ class RunWriter {
   bool flush() {
     if (!failed_ && !buf_.empty()) {
       int n = static_cast<int>(buf_.size());
-      if (dos_.write(file_.get(), buf_.data(), n) != n) failed_ = true;
+      if (dos_.write(handle_, buf_.data(), n) != n) failed_ = true;
       buf_.clear();
     }
     return !failed_;
@@ -94,6 +97,7 @@ class RunWriter {
  private:
   Dos& dos_;
   DosFile file_;
+  int handle_;
   std::vector<uint8_t> buf_;
   bool failed_ = false;
 };
@@ -104,8 +108,8 @@ struct BuildPlan {
   int n = 0;
   int es = 0;
   long B = 0;
-  long capacity = 0;  // entries the window takes
-  bool index_rewritten = false;
+  long capacity = 0;      // entries the window takes
+  bool no_keys = false;   // the records were read, and none is live
   std::vector<int> runs;  // run files on the disk
 };
 
@@ -175,6 +179,7 @@ int memory_build(Session& s, BuildPlan& plan) {
   std::fill(window, window + (s.index.index_window_blocks + 1) * plan.B, 0);
   int next = 1;
   int count = extract_keys(s, plan, next, plan.capacity);
+  plan.no_keys = count == 0;
   if (count <= 0) return 0;
   int blocks = count / plan.n + 1;
   if (blocks > plan.n) return 0;
@@ -184,7 +189,7 @@ int memory_build(Session& s, BuildPlan& plan) {
   }
   set_index_last_block(s, blocks);
   set_index_key_count(s, count);
-  plan.index_rewritten = true;
+  // Written whole under a temporary name: the old index stands until the new one is complete.
   if (!write_index_file(s)) return 0;
   place_index_window(s);
   return 1;
@@ -223,7 +228,9 @@ int merge_runs(Session& s, BuildPlan& plan, int a, int out) {
   return 1;
 }
 
-// Writes the index file from the one sorted run: header, root, then the run cut into blocks.
+// Writes the index file from the one sorted run: header, root, then the run cut into blocks,
+// and the root again once it is filled. The file is made under a temporary name and takes the
+// index's name only when complete, so that the old index stands until then.
 int stream_index(Session& s, BuildPlan& plan, int run, int total) {
   int e = total / plan.n + 1;
   if (e > plan.n) return 0;
@@ -232,8 +239,8 @@ int stream_index(Session& s, BuildPlan& plan, int run, int total) {
   set_index_last_block(s, e);
   set_index_key_count(s, total);
 
-  plan.index_rewritten = true;
-  RunWriter index(s.dos, s.dos.create(s.file.index_file_path));
+  DosReplacement file(s.dos, s.file.index_file_path);
+  RunWriter index(s.dos, file.get(), false);
   if (!index.ok()) return 0;
   index.put(s.areas.index_ram.data(), INDEX_HEADER_SIZE + plan.B);
   RunReader in(s.dos, s.dos.open(run_file_path(s, run), 0));
@@ -256,7 +263,10 @@ int stream_index(Session& s, BuildPlan& plan, int run, int total) {
     if (index.failed()) return 0;
   }
   if (in.failed() || !index.finish()) return 0;
-  if (!save_index_block(s, root, 0)) return 0;
+  RunWriter root_block(s.dos, file.get(), false);
+  if (s.dos.seek(file.get(), INDEX_HEADER_SIZE, 0) < 0) return 0;
+  root_block.put(root, plan.B);
+  if (!root_block.flush() || !file.commit()) return 0;
   s.dos.remove(run_file_path(s, run));
   std::erase(plan.runs, run);
   place_index_window(s);
@@ -286,11 +296,16 @@ int external_build(Session& s, BuildPlan& plan) {
     total += count;
     ++r;
     plan.runs.push_back(r);
-    if (!write_block(s, true, run_file_path(s, r), window_start(s, plan), count * plan.es, 0)) {
-      return report_disk_error(s, 62, " ");
-    }
+    // A run is a scratch file of this build only: written plainly, never flushed.
+    RunWriter run(s.dos, s.dos.create(run_file_path(s, r)));
+    if (!run.ok()) return report_disk_error(s, 62, " ");
+    run.put(window_start(s, plan), count * plan.es);
+    if (!run.finish()) return report_disk_error(s, 62, " ");
   }
-  if (total == 0) return 0;
+  if (total == 0) {
+    plan.no_keys = true;
+    return 0;
+  }
 
   clear_bottom_line(s);
   put_string(s, "Merging files...");
@@ -299,6 +314,27 @@ int external_build(Session& s, BuildPlan& plan) {
     if (!merge_runs(s, plan, j, r)) return 0;
   }
   return stream_index(s, plan, r, total);
+}
+
+// Run files a build stopped half-way (a crash, a kill) left behind: "xt" and a number, with no
+// extension, in the current directory of the data drive.
+void remove_leftover_runs(Session& s) {
+  const std::string& prefix = s.file.drive_prefix;
+  for (const std::string& name : s.dos.find_files(prefix.substr(0, 2) + "xt*")) {
+    bool run =
+        name.size() > 2 && (name[0] == 'x' || name[0] == 'X') &&
+        (name[1] == 't' || name[1] == 'T') &&
+        std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (run) s.dos.remove(prefix.substr(0, 2) + name);
+  }
+}
+
+// The records were read and none is live: the index is empty, and so exact.
+void write_empty_built_index(Session& s) {
+  std::fill(index_root(s), index_root(s) + 2 * index_block_size(s), 0);
+  set_index_last_block(s, 1);
+  set_index_key_count(s, 0);
+  if (write_index_file(s)) place_index_window(s);
 }
 
 }  // namespace
@@ -318,9 +354,13 @@ int build_index(Session& s) {
   plan.B = index_block_size(s);
   fits = fits && plan.B > 0 && (index_ram_bytes(s) - INDEX_RAM_OVERHEAD) / plan.B >= 3;
 
+  IndexChange change(s.index);
   hold_record_file(s, true);
+  remove_leftover_runs(s);
   const std::string& name = s.file.file_name;
   s.areas.index_ram[IH_CURRENT_MARK] = name.size() > 7 ? static_cast<uint8_t>(name[7]) : 0;
+  // The build makes a whole new file: no mark of earlier changes is pending on it.
+  s.index.marked_on_disk = s.index.mark_unsaved = false;
   int ok = 0;
   if (fits) {
     place_index_window(s);
@@ -335,9 +375,14 @@ int build_index(Session& s) {
     for (int r : plan.runs) {
       if (s.dos.exists(run_file_path(s, r))) s.dos.remove(run_file_path(s, r));
     }
+    if (plan.no_keys) {
+      write_empty_built_index(s);
+    } else {
+      // The index on the disk is the one from before the build; RAM no longer describes it
+      // and is not to be trusted until the file is loaded again.
+      s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
+    }
     set_index_key_count(s, 0);
-    // An index file left half written must not pass for a current index.
-    if (plan.index_rewritten) mark_index_not_current(s);
     report_disk_error(s, 63, "Bad index creation");
     return 0;
   }

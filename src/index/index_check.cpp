@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "index/index_file.h"
@@ -76,9 +77,31 @@ struct Checker {
     return true;
   }
 
+  // The root's keys ascend, the entries behind the last block are unused, and the key count
+  // is one that e blocks can hold (every block but an empty last one holds a key).
+  void check_root_and_count() {
+    const uint8_t* root = index_root(s);
+    for (int i = 1; i < e; ++i) {
+      if (order(entry_at(root, i - 1, es), entry_at(root, i, es)) > 0) {
+        fail(format("root keys %d and %d are out of order", i - 1, i));
+      }
+    }
+    for (int i = e; i < n; ++i) {
+      if (entry_record(entry_at(root, i, es), k) != 0) {
+        fail(format("root entry %d is used behind the last block %d", i, e));
+      }
+    }
+    long count = index_key_count(s);
+    if (e == 0 ? count != 0 : count > static_cast<long>(e) * n || count < e - 1) {
+      fail(format("key_count %d does not fit %d blocks of %d entries", static_cast<int>(count), e,
+                  n));
+    }
+  }
+
   // The data blocks in root order, checked one by one and across; the entries' record
-  // numbers are collected in `entries`.
-  void check_blocks(const std::vector<uint8_t>& file, std::multimap<int, const uint8_t*>& entries) {
+  // numbers are collected in `entries`. `file` holds the index as stored (header, root, the
+  // data blocks), as far as it goes.
+  void check_blocks(std::span<const uint8_t> file, std::multimap<int, const uint8_t*>& entries) {
     const uint8_t* root = index_root(s);
     std::vector<int> seen(static_cast<size_t>(e) + 1, 0);
     for (int i = e; i < n; ++i) {
@@ -94,7 +117,18 @@ struct Checker {
       if (i > 0 && order(entry_at(root, i - 1, es), root_entry) > 0) {
         fail(format("root keys %d and %d are out of order", i - 1, i));
       }
-      if (blk == 0 && e == 1 && index_key_count(s) == 0) continue;
+      if (blk == 0 && e == 1 && index_key_count(s) == 0) {
+        // An empty index whose root names no block yet: its first insert goes into block 1,
+        // which must hold nothing.
+        long at = INDEX_HEADER_SIZE + B;
+        for (int j = 0; j < n && at + (j + 1) * es <= static_cast<long>(file.size()); ++j) {
+          if (entry_record(file.data() + at + j * es, k) != 0) {
+            fail(format("block 1 of the empty index holds an entry at %d", j));
+            break;
+          }
+        }
+        continue;
+      }
       if (blk < 1 || blk > e) {
         fail(format("root entry %d names block %d outside 1 to %d", i, blk, e));
         continue;
@@ -139,8 +173,18 @@ struct Checker {
     }
   }
 
+  // Every entry names a record of the file.
+  void check_record_numbers(const std::multimap<int, const uint8_t*>& entries, int record_count) {
+    for (const auto& [number, entry] : entries) {
+      if (number < 1 || number > record_count) {
+        fail(format("an entry names record %d outside 1 to %d", number, record_count));
+        return;
+      }
+    }
+  }
+
   // The window must be a clean copy of the file.
-  void check_window(const std::vector<uint8_t>& file) {
+  void check_window(std::span<const uint8_t> file) {
     const IndexState& ix = s.index;
     for (int b = ix.index_window_first; b <= std::min(ix.index_window_last, e); ++b) {
       const uint8_t* held = window_block(s, b);
@@ -154,11 +198,7 @@ struct Checker {
 
   void check_records(const std::multimap<int, const uint8_t*>& entries) {
     std::vector<uint8_t> key(static_cast<size_t>(k));
-    for (const auto& [number, entry] : entries) {
-      if (number < 1 || number > s.file.record_count) {
-        fail(format("an entry names record %d outside 1 to %d", number, s.file.record_count));
-      }
-    }
+    check_record_numbers(entries, s.file.record_count);
     for (int r = 1; r <= s.file.record_count; ++r) {
       const uint8_t* record = read_record(s, r, false);
       if (!record) {
@@ -198,15 +238,48 @@ IndexReport check_index(Session& s, bool with_records) {
     c.fail("the index file is shorter than its header and root");
     return c.report;
   }
-  if (!s.file.index_dirty && std::memcmp(file.data(), s.areas.index_ram.data(),
-                                         static_cast<size_t>(INDEX_HEADER_SIZE + c.B)) != 0) {
-    c.fail("the header and root in RAM differ from the file");
+  if (!s.file.index_dirty) {
+    // The mark a task keeps on the disk while its changes are half saved is no difference.
+    std::vector<uint8_t> held(s.areas.index_ram.begin(),
+                              s.areas.index_ram.begin() + INDEX_HEADER_SIZE + c.B);
+    if (s.index.marked_on_disk) held[IH_CURRENT_MARK] = file[IH_CURRENT_MARK];
+    if (std::memcmp(file.data(), held.data(), held.size()) != 0) {
+      c.fail("the header and root in RAM differ from the file");
+    }
   }
   std::multimap<int, const uint8_t*> entries;
   c.check_blocks(file, entries);
   c.check_window(file);
   if (with_records) c.check_records(entries);
   return c.report;
+}
+
+bool whole_index_in_ram(const Session& s) {
+  return s.index.index_window_first == 1 && s.index.index_window_last == index_last_block(s) &&
+         INDEX_HEADER_SIZE + (index_last_block(s) + 1) * index_block_size(s) <=
+             static_cast<long>(s.areas.index_ram.size());
+}
+
+IndexReport check_index_at_load(Session& s, long stored_size, int record_count) {
+  Checker c{s, {}, {}, {}};
+  if (!c.check_header()) return c.report;
+  long whole = INDEX_HEADER_SIZE + (c.e + 1) * c.B;
+  if (stored_size >= 0 && stored_size < whole) {
+    c.fail(format("the file holds %d bytes of the %d its header and root describe",
+                  static_cast<int>(stored_size), static_cast<int>(whole)));
+    return c.report;
+  }
+  c.check_root_and_count();
+  if (!c.report.ok() || !whole_index_in_ram(s)) return c.report;
+  std::multimap<int, const uint8_t*> entries;
+  c.check_blocks(std::span<const uint8_t>(s.areas.index_ram.data(), static_cast<size_t>(whole)),
+                 entries);
+  if (record_count >= 0) c.check_record_numbers(entries, record_count);
+  return c.report;
+}
+
+bool index_sound_at_load(Session& s, long stored_size, int record_count) {
+  return check_index_at_load(s, stored_size, record_count).ok();
 }
 
 }  // namespace vorn

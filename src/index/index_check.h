@@ -19,4 +19,13 @@ struct IndexReport {
 // against the file). With `with_records`, also checks the entries against the records.
 IndexReport check_index(Session& s, bool with_records);
 
+// The index in RAM holds every data block (the window is the whole index).
+bool whole_index_in_ram(const Session& s);
+// The checks made as an index loads, on what index RAM holds: the file's size (`stored_size`
+// bytes; -1 unknown) against the header and root, the root's order and the key count; and
+// when the whole index is in RAM, every block as the checker sees it and, with a
+// `record_count` of 0 or more, that every entry names one of that many records.
+IndexReport check_index_at_load(Session& s, long stored_size, int record_count);
+bool index_sound_at_load(Session& s, long stored_size, int record_count);
+
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "index/compare.h"
+#include "index/index_check.h"
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/disk_error.h"
@@ -41,14 +42,14 @@ bool header_fits_file(const Session& s) {
   return key_field_of(s, &key);
 }
 
-// The root's used entries (0 to e - 1) name each data block once and ascend by key. An empty
-// index may have its only root entry still without a block.
+// The root's used entries (0 to e - 1) name each data block once: an index whose root does not
+// is no index of this layout at all. An empty index may have its only root entry still
+// without a block. (Keys out of order are damage the load check reports.)
 bool root_fits_header(const Session& s) {
   int e = index_last_block(s);
   int k = index_key_length(s);
   int es = k + 2;
   const uint8_t* root = index_root(s);
-  KeyOrder order = key_order(s);
   std::vector<bool> seen(static_cast<size_t>(e) + 1, false);
   for (int i = 0; i < e; ++i) {
     const uint8_t* entry = entry_at(root, i, es);
@@ -59,7 +60,6 @@ bool root_fits_header(const Session& s) {
     }
     if (blk > e || seen[static_cast<size_t>(blk)]) return false;
     seen[static_cast<size_t>(blk)] = true;
-    if (i > 0 && order(entry_at(root, i - 1, es), entry) > 0) return false;
   }
   return true;
 }
@@ -248,6 +248,9 @@ int refresh_index_window(Session& s) {
 
 int load_index(Session& s) {
   std::vector<uint8_t>& ram = s.areas.index_ram;
+  // The disk's header is what this session now holds: no change of it is pending.
+  s.index.marked_on_disk = false;
+  s.index.mark_unsaved = false;
   if (s.file.index_name.empty() || ram.size() < INDEX_HEADER_SIZE) return fail_load(s);
   std::fill_n(ram.begin(), INDEX_HEADER_SIZE, 0);
   if (!read_block(s, s.file.index_file_path, ram.data(), INDEX_HEADER_SIZE, 0)) {
@@ -267,14 +270,22 @@ int load_index(Session& s) {
   }
   long load = place_index_window(s);
   std::fill(ram.begin() + INDEX_HEADER_SIZE, ram.begin() + load, 0);
-  if (!read_block(s, s.file.index_file_path, ram.data() + INDEX_HEADER_SIZE,
-                  load - INDEX_HEADER_SIZE, INDEX_HEADER_SIZE)) {
+  // A file cut short is read as far as it goes (the rest stays zero) and then found short.
+  long stored = s.dos.file_size(s.file.index_file_path);
+  long readable = std::min(load, stored) - INDEX_HEADER_SIZE;
+  if (readable <= 0 || !read_block(s, s.file.index_file_path, ram.data() + INDEX_HEADER_SIZE,
+                                   readable, INDEX_HEADER_SIZE)) {
     return fail_load(s);
   }
+  // An index marked not current is only walked, within its own bounds, until it is rebuilt:
+  // a root that a change cut off half-way may name one block more or fewer than the header.
+  if (index_current_mark_set(s)) return 1;
   if (!root_fits_header(s)) {
     show_improper_index(s);
     return fail_load(s);
   }
+  // Damage that would make the index answer wrongly freezes it until it is rebuilt.
+  if (!index_sound_at_load(s, stored, -1)) index_found_damaged(s);
   return 1;
 }
 
@@ -325,12 +336,29 @@ int save_index_block(Session& s, const uint8_t* block, int b) {
 }
 
 int save_index_header(Session& s) {
-  if (!write_block(s, false, s.file.index_file_path, s.areas.index_ram.data(), INDEX_HEADER_SIZE,
-                   0)) {
+  uint8_t header[INDEX_HEADER_SIZE];
+  std::copy_n(s.areas.index_ram.data(), INDEX_HEADER_SIZE, header);
+  // While a task's changes are on the disk only in part, the disk keeps the mark.
+  if (s.index.marked_on_disk) header[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
+  if (!write_block(s, false, s.file.index_file_path, header, INDEX_HEADER_SIZE, 0)) {
     report_disk_error(s, 16, " Index hdr save. ");
     return 0;
   }
   return 1;
+}
+
+bool index_current_mark_set(const Session& s) {
+  return s.areas.index_ram.size() >= INDEX_HEADER_SIZE &&
+         s.areas.index_ram[IH_CURRENT_MARK] == NOT_CURRENT_MARK;
+}
+
+void index_found_damaged(Session& s) {
+  s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
+  if (!s.file.inspect_only && save_index_header(s)) s.dos.sync_file(s.file.index_file_path);
+  clear_bottom_line(s);
+  put_string(s, INDEX_DAMAGED);
+  beep(s);
+  press_space(s);
 }
 
 int write_index_file(Session& s) {

@@ -107,4 +107,12 @@ uint8_t* window_block(Session& s, int b);
 // The index is refused with "Improper index." (owner, header and root checks of the load).
 void show_improper_index(Session& s);
 
+// Byte 7 of the header in RAM is the not-current mark.
+bool index_current_mark_set(const Session& s);
+// The message of an index that the load found damaged.
+constexpr const char* INDEX_DAMAGED = "Index damaged - marked not current. ";
+// The load found the index damaged: it is marked not current (in RAM, and on the disk unless
+// the session only looks) and the user is told.
+void index_found_damaged(Session& s);
+
 }  // namespace vorn

@@ -3,6 +3,7 @@
 // themselves live in the session's index RAM, as they are stored.
 #pragma once
 
+#include <exception>
 #include <vector>
 
 namespace vorn {
@@ -18,6 +19,37 @@ struct IndexState {
   // Record numbers stored by the add task in batch mode and not yet in the index; the main
   // loop hands them to the batch update after the task.
   std::vector<int> waiting_records;
+
+  // The index on the disk carries the not-current mark for changes of this task that it has
+  // received only in part: every header saved meanwhile keeps the mark, and the end of the
+  // task clears it once the last of them is saved.
+  bool marked_on_disk = false;
+  // The mark in RAM may not have reached the disk (its save failed); tried again at the end
+  // of the task.
+  bool mark_unsaved = false;
+  // Index changes under way (insert, delete, batch update, build), and whether one was cut
+  // off by the program's stop (PowerOff). A program stopped in the middle of one leaves the
+  // index marked on the disk rather than save a half-made change.
+  int changes_in_progress = 0;
+  bool change_cut_off = false;
+};
+
+// Held around an index change, so that the program's end knows when one was left half-way.
+class IndexChange {
+ public:
+  explicit IndexChange(IndexState& ix) : ix_(ix), unwinding_(std::uncaught_exceptions()) {
+    ++ix_.changes_in_progress;
+  }
+  ~IndexChange() {
+    --ix_.changes_in_progress;
+    if (std::uncaught_exceptions() > unwinding_) ix_.change_cut_off = true;
+  }
+  IndexChange(const IndexChange&) = delete;
+  IndexChange& operator=(const IndexChange&) = delete;
+
+ private:
+  IndexState& ix_;
+  int unwinding_;
 };
 
 }  // namespace vorn

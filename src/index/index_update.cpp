@@ -180,12 +180,49 @@ bool index_is_current(const Session& s) {
 void mark_index_not_current(Session& s) {
   if (!index_active(s)) return;
   s.areas.index_ram[IH_CURRENT_MARK] = NOT_CURRENT_MARK;
-  save_index_header(s);
+  if (s.file.inspect_only) return;
+  // Should the mark not reach the disk now, the end of the task tries again.
+  s.index.mark_unsaved = !(save_index_header(s) && s.dos.sync_file(s.file.index_file_path));
 }
 
-int index_insert(Session& s, int record_number, const uint8_t* record) {
-  KeyField field;
-  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+int begin_index_change(Session& s) {
+  IndexState& ix = s.index;
+  if (ix.marked_on_disk) return 1;
+  if (s.file.inspect_only) return 0;
+  // From here on the disk carries the mark; only the end of the task takes it off.
+  ix.marked_on_disk = true;
+  if (save_index_header(s) && s.dos.sync_file(s.file.index_file_path)) return 1;
+  // Whether the mark is there or not, it is not known to be: the next change tries again.
+  ix.marked_on_disk = false;
+  return 0;
+}
+
+int record_file_changing(Session& s, bool index_wrong) {
+  if (!index_is_current(s)) return 1;
+  if (index_wrong) {
+    mark_index_not_current(s);
+    return 1;
+  }
+  if (begin_index_change(s)) return 1;
+  // Without an index file there is no index on the disk to be left wrong.
+  return s.dos.exists(s.file.index_file_path) ? 0 : 1;
+}
+
+void index_save_failed(Session& s) {
+  if (!index_active(s)) return;
+  s.index.marked_on_disk = true;
+  mark_index_not_current(s);
+  clear_bottom_line(s);
+  put_string(s, INDEX_NOT_SAVED);
+  beep(s);
+  press_space(s);
+}
+
+namespace {
+
+int insert_key(Session& s, int record_number, const uint8_t* record, const KeyField& field) {
+  IndexChange change(s.index);
+  if (!begin_index_change(s)) return 0;
   s.file.index_dirty = true;
   int n = index_block_entries(s);
   int k = field.length;
@@ -244,9 +281,8 @@ int index_insert(Session& s, int record_number, const uint8_t* record) {
   }
 }
 
-int index_delete(Session& s, int record_number, const uint8_t* record) {
-  KeyField field;
-  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+int remove_key(Session& s, int record_number, const uint8_t* record, const KeyField& field) {
+  IndexChange change(s.index);
   int n = index_block_entries(s);
   int e = index_last_block(s);
   int k = field.length;
@@ -305,6 +341,7 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
     j = 0;
   }
 
+  if (!begin_index_change(s)) return 0;
   Snapshot before;
   before.take(s);
   std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
@@ -328,6 +365,26 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
   return 1;
 }
 
+}  // namespace
+
+// The record file has the change already: an index that could not take it is wrong from now on
+// and says so, whoever called.
+int index_insert(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  if (insert_key(s, record_number, record, field)) return 1;
+  mark_index_not_current(s);
+  return 0;
+}
+
+int index_delete(Session& s, int record_number, const uint8_t* record) {
+  KeyField field;
+  if (!index_is_current(s) || !key_field_of(s, &field)) return 0;
+  if (remove_key(s, record_number, record, field)) return 1;
+  mark_index_not_current(s);
+  return 0;
+}
+
 void batch_update_index(Session& s, const std::vector<int>& records) {
   if (!index_is_current(s)) {
     clear_bottom_line(s);
@@ -335,6 +392,7 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
     press_space(s);
     return;
   }
+  IndexChange change(s.index);
   clear_top_line(s);
   put_string(s, "Batch updating index...");
   for (int n : records) {
@@ -345,15 +403,36 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
       break;
     }
   }
-  save_index_block(s, index_root(s), 0);
-  save_index_header(s);
+  if (!save_index_block(s, index_root(s), 0) || !save_index_header(s)) index_save_failed(s);
 }
 
 int save_index_changes(Session& s) {
+  IndexState& ix = s.index;
   s.file.index_dirty = false;
-  if (!index_active(s) || index_block_size(s) == 0) return 1;
-  int ok = save_index_block(s, index_root(s), 0);
-  return save_index_header(s) && ok;
+  if (!index_active(s) || index_block_size(s) == 0) {
+    ix.marked_on_disk = ix.mark_unsaved = false;
+    return 1;
+  }
+  if (s.file.inspect_only) return 1;
+  const std::string& path = s.file.index_file_path;
+  // The root, then everything flushed, the records the index names first; only then does the
+  // header go without the task's mark, and is flushed in its turn.
+  bool ok = save_index_block(s, index_root(s), 0) && flush_record_file(s) && s.dos.sync_file(path);
+  if (ok) {
+    ix.marked_on_disk = false;
+    ok = save_index_header(s) && s.dos.sync_file(path);
+  }
+  if (!ok) {
+    index_save_failed(s);
+    return 0;
+  }
+  ix.mark_unsaved = false;
+  return 1;
+}
+
+bool index_changes_pending(const Session& s) {
+  const IndexState& ix = s.index;
+  return s.file.index_dirty || ix.marked_on_disk || ix.mark_unsaved;
 }
 
 }  // namespace vorn

@@ -116,7 +116,7 @@ class CursesTerminal final : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   void present(const Screen& screen, bool waiting) override {
-    if (suspended_) return;
+    if (suspended_ || hung_up_) return;
     Clock::time_point now = Clock::now();
     if (!waiting && now - last_render_ < kRenderInterval) return;
     last_render_ = now;
@@ -126,7 +126,7 @@ class CursesTerminal final : public Terminal {
   }
 
   bool key_waiting(bool /*for_poll*/) override {
-    if (suspended_) return false;
+    if (suspended_ || hung_up_) return false;
     if (!deliverable()) {
       pollfd fd{STDIN_FILENO, POLLIN, 0};
       if (poll(&fd, 1, 0) > 0) read_input();
@@ -140,6 +140,7 @@ class CursesTerminal final : public Terminal {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       if (deliverable()) return true;
+      if (hung_up_) return false;
       int wait = -1;
       if (timeout_ms >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -167,6 +168,9 @@ class CursesTerminal final : public Terminal {
   }
 
   bool shift_held() override { return last_shift_; }
+
+  void watch_hang_up() override { hang_up_watched_ = true; }
+  bool hung_up() const override { return hung_up_; }
 
   void beep() override {
     if (::write(STDOUT_FILENO, "\a", 1) < 0) {
@@ -401,8 +405,11 @@ class CursesTerminal final : public Terminal {
   }
 
   // The terminal is gone (hung up or closed): no key can ever come, so the program stops as
-  // if switched off rather than wait for ever.
-  [[noreturn]] void hang_up() { throw PowerOff{1}; }
+  // if switched off rather than wait for ever, unless the hang-up is watched and reported.
+  void hang_up() {
+    if (!hang_up_watched_) throw PowerOff{1};
+    hung_up_ = true;
+  }
 
   SCREEN* screen_;
   int signal_fd_;
@@ -416,6 +423,8 @@ class CursesTerminal final : public Terminal {
   bool suspended_ = false;
   struct sigaction tstp_action_ {};  // the stop's handling while the terminal is ours
   bool too_small_ = false;
+  bool hang_up_watched_ = false;
+  bool hung_up_ = false;
   Screen last_;  // the screen last presented, for repaints
   decltype(Screen::cells) drawn_{};
   long drawn_cursor_ = 0;

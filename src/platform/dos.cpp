@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,12 +305,30 @@ bool Dos::read_only_fault() {
   return true;
 }
 
+bool Dos::may_change_disk(bool read_only_applies) {
+  if (writes_refused) return false;
+  long point = ++faults.write_points;
+  if (point == faults.halt_at) {
+    if (halted) {
+      halted();
+    } else {
+      ::kill(::getpid(), SIGKILL);
+    }
+  }
+  if (read_only_applies && read_only_fault()) return false;
+  if (point == faults.fail_at) {
+    disk_error(EIO);
+    return false;
+  }
+  return true;
+}
+
 int Dos::open(const std::string& dos_path, int mode) {
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (mode < 0 || mode > 2) return -1;
   std::optional<std::string> host = host_path(dos_path);
   if (!host) return -1;
-  if (mode != 0 && read_only_fault()) return -1;
+  if (mode != 0 && (writes_refused || read_only_fault())) return -1;
   int fd = ::open(host->c_str(), kFlags[mode] | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     disk_error(errno);
@@ -325,7 +345,7 @@ int Dos::open(const std::string& dos_path, int mode) {
 int Dos::create(const std::string& dos_path) {
   std::optional<std::string> host = host_path(dos_path, true);
   if (!host || is_directory(*host)) return -1;
-  if (read_only_fault()) return -1;
+  if (!may_change_disk()) return -1;
   int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     disk_error(errno);
@@ -363,7 +383,7 @@ int Dos::write(int handle, const void* buf, int n) {
     disk_error(EIO);
     return -1;
   }
-  if (read_only_fault()) return -1;
+  if (!may_change_disk()) return -1;
   long allowed = n;
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
   int err = 0;
@@ -407,7 +427,7 @@ bool Dos::rename(const std::string& from, const std::string& to) {
   if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
   if (src->host == dst->host) return true;
   if (entry_exists(dst->host)) return false;
-  if (read_only_fault()) return false;
+  if (!may_change_disk()) return false;
   if (faults.fail_renames) {
     disk_error(EIO);
     return false;
@@ -429,7 +449,7 @@ bool Dos::rename(const std::string& from, const std::string& to) {
 bool Dos::remove(const std::string& dos_path) {
   std::optional<std::string> host = host_path(dos_path);
   if (!host || is_directory(*host)) return false;
-  if (read_only_fault()) return false;
+  if (!may_change_disk()) return false;
   if (::unlink(host->c_str()) != 0) {
     disk_error(errno);
     return false;
@@ -437,18 +457,44 @@ bool Dos::remove(const std::string& dos_path) {
   return true;
 }
 
+namespace {
+
+// Flushes a descriptor; a file system that cannot flush (EINVAL, EROFS) has nothing to lose.
+bool flush_fd(int fd, bool data_only) {
+  int r = data_only ? ::fdatasync(fd) : ::fsync(fd);
+  return r == 0 || errno == EINVAL || errno == EROFS;
+}
+
+}  // namespace
+
 bool Dos::sync(int handle) {
+  return flush(handle, false);
+}
+
+bool Dos::sync_data(int handle) {
+  return flush(handle, true);
+}
+
+bool Dos::flush(int handle, bool data_only) {
   int fd = fd_of(handle);
-  if (fd < 0) return false;
+  if (fd < 0 || !may_change_disk(false)) return false;
   if (faults.fail_syncs) {
     disk_error(EIO);
     return false;
   }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+  if (!flush_fd(fd, data_only)) {
     disk_error(errno);
     return false;
   }
   return true;
+}
+
+bool Dos::sync_file(const std::string& dos_path) {
+  int handle = open(dos_path, 0);
+  if (handle < 0) return false;
+  bool ok = sync_data(handle);
+  close(handle);
+  return ok;
 }
 
 bool Dos::sync_parent(const std::string& host) {
@@ -468,7 +514,7 @@ bool Dos::replace(const std::string& from, const std::string& to) {
   if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
   if (src->host == dst->host) return true;
   if (is_directory(dst->host)) return false;
-  if (read_only_fault()) return false;
+  if (!may_change_disk()) return false;
   if (faults.fail_renames) {
     disk_error(EIO);
     return false;
@@ -486,7 +532,7 @@ bool Dos::link(const std::string& from, const std::string& to) {
   std::optional<Resolved> dst = resolve(to, true);
   if (!src || !dst || src->drive != dst->drive || src->names.empty()) return false;
   if (entry_exists(dst->host)) return false;
-  if (read_only_fault()) return false;
+  if (!may_change_disk()) return false;
   if (faults.fail_links) return false;
   if (::link(src->host.c_str(), dst->host.c_str()) != 0) {
     // A file system without links is no disk error: the caller copies instead.
@@ -509,14 +555,14 @@ Dos::Replacement* Dos::replacement(int handle) {
 int Dos::create_replacement(const std::string& dos_path) {
   std::optional<std::string> host = host_path(dos_path, true);
   if (!host || is_directory(*host)) return -1;
-  if (read_only_fault()) return -1;
+  if (!may_change_disk()) return -1;
   size_t slash = host->rfind('/');
   std::string dir = host->substr(0, slash + 1);
+  remove_stale_temporaries(dir);
   // A leading dot makes the name no DOS name, so no listing ever shows a half-written file.
-  static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, ".vorn-%ld-%u.tmp", static_cast<long>(::getpid()), ++serial);
+    std::snprintf(name, sizeof name, ".vorn-%ld-%u.tmp", static_cast<long>(::getpid()), ++serial_);
     std::string temp = dir + name;
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
@@ -531,30 +577,52 @@ int Dos::create_replacement(const std::string& dos_path) {
   return -1;
 }
 
+namespace {
+
+// Removes a temporary file when it goes out of scope unless it was put in place, also when a
+// report on the way stops the program.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!placed_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+  void placed() { placed_ = true; }
+
+ private:
+  std::string path_;
+  bool placed_ = false;
+};
+
+}  // namespace
+
 bool Dos::commit_replacement(int handle) {
   Replacement* r = replacement(handle);
   if (r == nullptr) return false;
   Replacement rep = *r;
+  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
+  TempFile temp(rep.temp_host);
   bool ok = sync(handle);
   int fd = fd_of(handle);
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
-  replacements_.erase(replacements_.begin() + (r - replacements_.data()));
   if (::close(fd) != 0 && errno != EINTR) {
     disk_error(errno);
     ok = false;
   }
+  if (ok && !may_change_disk()) ok = false;
   if (ok && faults.fail_renames) {
     disk_error(EIO);
     ok = false;
   }
-  if (ok && ::rename(rep.temp_host.c_str(), rep.final_host.c_str()) != 0) {
+  if (ok && ::rename(temp.path().c_str(), rep.final_host.c_str()) != 0) {
     disk_error(errno);
     ok = false;
   }
-  if (!ok) {
-    ::unlink(rep.temp_host.c_str());
-    return false;
-  }
+  if (!ok) return false;
+  temp.placed();
   sync_parent(rep.final_host);
   return true;
 }
@@ -572,9 +640,55 @@ void Dos::abandon_replacement(int handle) {
   ::unlink(temp.c_str());
 }
 
+void Dos::remove_stale_temporaries(const std::string& dir) {
+  for (const std::string& name : list_dir(dir)) {
+    long pid = 0;
+    unsigned serial = 0;
+    char tail[8] = {};
+    if (std::sscanf(name.c_str(), ".vorn-%ld-%u.%4s", &pid, &serial, tail) != 3 ||
+        std::string(tail) != "tmp" || pid <= 0) {
+      continue;
+    }
+    // Only a session that no longer runs leaves its temporary files for good.
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      ::unlink(join(dir, name).c_str());
+    }
+  }
+}
+
 bool Dos::exists(const std::string& dos_path) const {
   std::optional<std::string> host = host_path(dos_path);
   return host && entry_exists(*host);
+}
+
+long Dos::file_size(const std::string& dos_path) const {
+  std::optional<std::string> host = host_path(dos_path);
+  struct stat st;
+  if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+LockResult Dos::lock(const std::string& dos_path, bool exclusive, int* handle) {
+  *handle = -1;
+  std::optional<std::string> host = host_path(dos_path);
+  if (!host) return LockResult::Unavailable;
+  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return LockResult::Unavailable;
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? LockResult::Busy : LockResult::Unavailable;
+  }
+  *handle = add_handle(fd);
+  return LockResult::Held;
+}
+
+bool Dos::same_file(int handle, const std::string& dos_path) const {
+  int fd = fd_of(handle);
+  std::optional<std::string> host = host_path(dos_path);
+  struct stat a, b;
+  if (fd < 0 || !host || ::fstat(fd, &a) != 0 || ::stat(host->c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::vector<std::string> Dos::find_files(const std::string& dos_pattern) const {

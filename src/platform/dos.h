@@ -21,6 +21,21 @@ struct FaultPlan {
   bool fail_syncs = false;    // flushing a file to the disk fails as an I/O error
   bool fail_renames = false;  // renames (a replacement's too) fail as an I/O error
   bool fail_links = false;    // hard links fail as on a file system without them (no error)
+
+  // Every call that changes the disk (a write, create, flush, rename, remove, link, or a
+  // replacement's creation or commit) is a write point, counted in `write_points` from 1. At the
+  // point numbered `fail_at` that call fails as an I/O error; at `halt_at` the machine stops before
+  // the call does anything: Dos::halted runs (tests throw PowerOff from it). -1: never.
+  long write_points = 0;
+  long fail_at = -1;
+  long halt_at = -1;
+};
+
+// How a lock on a file was had.
+enum class LockResult {
+  Held,         // the lock is held through the handle returned
+  Busy,         // another session holds it
+  Unavailable,  // the file cannot be opened or the file system has no locks
 };
 
 class Dos {
@@ -34,6 +49,12 @@ class Dos {
   // system (`device` is false for the disk).
   std::function<void(bool device)> critical_error;
   FaultPlan faults;
+  // Called at the fault plan's halt point; when empty the process is killed there, as a
+  // power cut would stop it.
+  std::function<void()> halted;
+  // Set for a session that only looks at files: every call that would change the disk fails,
+  // quietly (no critical error), so that nothing is ever written.
+  bool writes_refused = false;
 
   // Mounts `host_dir` as `drive` ('A'-'Z' or 'a'-'z'), its current directory the root. False
   // when the directory does not exist.
@@ -66,9 +87,15 @@ class Dos {
   bool rename(const std::string& from, const std::string& to);
   bool remove(const std::string& dos_path);
   bool exists(const std::string& dos_path) const;  // a file or directory of that name
+  // The size of a file in bytes; -1 when there is no such file.
+  long file_size(const std::string& dos_path) const;
 
-  // Durability, beyond what DOS offered. sync flushes a file's bytes to the disk (fsync).
+  // Durability, beyond what DOS offered. sync flushes a file's bytes to the disk (fsync);
+  // sync_data its bytes and what is needed to read them back (fdatasync); sync_file does
+  // that for a file by name, whichever handle wrote it.
   bool sync(int handle);
+  bool sync_data(int handle);
+  bool sync_file(const std::string& dos_path);
   // Renames `from` over `to` in one step, replacing a file of that name (same drive), and
   // flushes the directory, so that after a crash `to` names either the old or the new file.
   bool replace(const std::string& from, const std::string& to);
@@ -83,6 +110,12 @@ class Dos {
   int create_replacement(const std::string& dos_path);
   bool commit_replacement(int handle);
   void abandon_replacement(int handle);
+
+  // One writer per file between sessions: an advisory lock (flock) on the file, exclusive or
+  // shared, held through the returned handle until it is closed; never waits.
+  LockResult lock(const std::string& dos_path, bool exclusive, int* handle);
+  // The handle is open on the file `dos_path` names (the same file, whatever the name).
+  bool same_file(int handle, const std::string& dos_path) const;
 
   // Directory search: the names (as stored on the host) of the regular files that are valid
   // DOS 8.3 names and match the pattern's last part ('?' and '*' as DOS reads them, without
@@ -107,18 +140,27 @@ class Dos {
   void disk_error(int err);
   // The fault plan's read-only rule: true (after the critical error) when it applies.
   bool read_only_fault();
+  // A call that would change the disk: false when it must fail (refused writes, the read-only
+  // rule or the fault plan's failure point, each told as it should be); halts at the halt
+  // point.
+  bool may_change_disk(bool read_only_applies = true);
+  // Removes the temporary files of replacements in `dir` that a killed session left behind.
+  void remove_stale_temporaries(const std::string& dir);
 
   struct Replacement {
     int handle;
     std::string temp_host;
     std::string final_host;
   };
+  // fsync, or fdatasync with `data_only`, of a handle, with the fault plan's rules.
+  bool flush(int handle, bool data_only);
   // Flushes the directory a host file lies in, so that a rename in it is on the disk.
   bool sync_parent(const std::string& host);
   Replacement* replacement(int handle);
 
   std::array<Drive, 26> drives_{};
   std::vector<Replacement> replacements_;
+  unsigned serial_ = 0;   // numbers the temporary files of replacements
   int current_ = 2;       // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
 };

@@ -40,6 +40,10 @@ class ScriptTerminal : public Terminal {
   void suspend() override;
   void resume() override;
   bool batch() const override { return fallback_ == nullptr; }
+  void watch_hang_up() override {
+    if (fallback_) fallback_->watch_hang_up();
+  }
+  bool hung_up() const override { return fallback_ && fallback_->hung_up(); }
   void finish(const Screen& screen) override;
 
   int beeps() const { return beeps_; }

@@ -41,9 +41,12 @@ struct KeyEvent {
 
 // Thrown by a terminal when the program is to stop at once, as if the machine were switched
 // off: the key script of a batch run has run out. Only the program's entry catches it; files
-// already written stay written because everything is owned by RAII.
+// already written stay written because everything is owned by RAII. `signal` is the signal
+// (hang-up, terminate, interrupt) that ended the program, 0 for a plain power cut: after a
+// signal the program's entry still runs the saves a task's end makes.
 struct PowerOff {
   int exit_status;
+  int signal = 0;
 };
 
 class Terminal {
@@ -77,6 +80,12 @@ class Terminal {
 
   // True when there is no user terminal at all (a batch run).
   virtual bool batch() const { return false; }
+
+  // The user's terminal has gone (hung up or closed). A backend whose hang-up is watched
+  // (watch_hang_up) reports it here and delivers no more keys; otherwise it stops the program
+  // with PowerOff.
+  virtual void watch_hang_up() {}
+  virtual bool hung_up() const { return false; }
 
   // The program is about to end; backends that log screens append the final one.
   virtual void finish(const Screen&) {}

@@ -9,6 +9,7 @@
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/disk_error.h"
+#include "storage/file_lock.h"
 #include "storage/file_names.h"
 #include "storage/form_file.h"
 #include "storage/record_file.h"
@@ -131,6 +132,8 @@ int load_active_file(Session& s) {
   // Nothing of the previous file stays in the window.
   f.window_first = 1;
   f.window_last = 0;
+  // Another session's active file is not made active here: nothing is read or overwritten.
+  if (!lock_record_file(s)) return 0;
 
   bool refused = false;
   bool ok = load_form(s, true);
@@ -147,7 +150,9 @@ int load_active_file(Session& s) {
   if (refused) return 0;
   if (!ok) return report_disk_error(s, 6, "Required file(s) cannot be loaded. ");
   clear_bottom_line(s);
-  return check_file_limits(s);
+  if (!check_file_limits(s)) return 0;
+  if (!f.index_name.empty() && s.hooks.check_loaded_index) s.hooks.check_loaded_index(s);
+  return 1;
 }
 
 int check_file_limits(Session& s) {

@@ -51,6 +51,15 @@ struct ActiveFile {
   bool single_record_mode = false;
   bool record_file_held = false;
   int record_handle = NO_RECORD_HANDLE;
+  // Records were written since the record file was last flushed to the disk.
+  bool records_unsynced = false;
+
+  // The advisory lock on the record file, held while the file is active (-1: none), so that
+  // a second session cannot make it active too.
+  int lock_handle = -1;
+  // A session that only looks at files (the check command): nothing is written, and the lock
+  // taken is a shared one.
+  bool inspect_only = false;
 
   // The form: the counts taken at the last load of the form buffer.
   int field_count = 0;  // the first unused entry of the field table

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "session.h"
+#include "storage/file_lock.h"
 
 namespace vorn {
 
@@ -26,6 +27,8 @@ void build_file_paths(Session& s) {
 
 void clear_file_names(Session& s) {
   ActiveFile& f = s.file;
+  // No file is active any more: another session may have it.
+  release_file_lock(s);
   f.file_name.clear();
   f.form_name.clear();
   f.index_name.clear();

@@ -10,6 +10,7 @@
 #include "session.h"
 #include "storage/coding.h"
 #include "storage/disk_error.h"
+#include "storage/file_lock.h"
 #include "storage/overlay.h"
 #include "storage/record_file.h"
 
@@ -218,10 +219,11 @@ int write_form_file(Session& s) {
   return write_form_file(s, s.file.field_count);
 }
 
-int write_form_file(Session& s, int field_count) {
+bool form_file_image(Session& s, int field_count, std::vector<uint8_t>* image) {
   const long f = field_count;
   if (f < 0 || table_bytes(f) > form_area_size(s)) {
-    return report_disk_error(s, 31, " File write error.");
+    report_disk_error(s, 31, " File write error.");
+    return false;
   }
   uint8_t* b = s.areas.form_buffer.data();
   uint8_t name[8] = {};
@@ -230,18 +232,28 @@ int write_form_file(Session& s, int field_count) {
   }
   std::copy(name, name + 8, b + FORM_FILE_NAME);
   if (uint8_t* help0 = help_text_buffer(s, 0)) std::copy(name, name + 8, help0);
-  long help_at = table_bytes(f) + 1;
+  const long help_at = table_bytes(f) + 1;
   put_u16(b + FORM_FIELD_COUNT, static_cast<uint16_t>(f));
   put_u16(b + FORM_VERSION, CURRENT_FORM_VERSION);
   put_u32(b + FORM_HELP_OFFSET, static_cast<uint32_t>(help_at));
-  if (!write_block(s, true, s.file.form_file_path, b, table_bytes(f), 0)) return 0;
-  // Entry F of the help texts may lie past the buffer; it is stored as zeros.
-  std::vector<uint8_t> help(static_cast<size_t>((f + 1) * HELP_TEXT_SIZE), 0);
-  long have = std::min(static_cast<long>(help.size()),
-                       static_cast<long>(help_table_entries(s)) * HELP_TEXT_SIZE);
-  if (have > 0) std::copy(b + help_table_offset(s), b + help_table_offset(s) + have, help.begin());
-  return write_block(s, false, s.file.form_file_path, help.data(), static_cast<long>(help.size()),
-                     help_at);
+  // The header and field table, the unused byte as a zero, then the help texts; entry F of
+  // the help texts may lie past the buffer and is stored as zeros.
+  const long help = (f + 1) * HELP_TEXT_SIZE;
+  image->assign(static_cast<size_t>(help_at + help), 0);
+  std::copy(b, b + table_bytes(f), image->begin());
+  long have = std::min(help, static_cast<long>(help_table_entries(s)) * HELP_TEXT_SIZE);
+  if (have > 0) {
+    std::copy(b + help_table_offset(s), b + help_table_offset(s) + have, image->begin() + help_at);
+  }
+  return true;
+}
+
+int write_form_file(Session& s, int field_count) {
+  // Written whole and renamed over the old form, so that no crash leaves the file unloadable.
+  std::vector<uint8_t> image;
+  if (!form_file_image(s, field_count, &image)) return 0;
+  return write_block(s, true, s.file.form_file_path, image.data(), static_cast<long>(image.size()),
+                     0);
 }
 
 int compare_nocase(const std::string& a, const std::string& b, int n) {
@@ -271,6 +283,11 @@ int confirm_form_file(Session& s, const std::string& stored_name) {
 
 int confirm_overwrite(Session& s, const std::string& path) {
   if (!s.dos.exists(path)) return 1;
+  // The file is another session's active file: it is not to be destroyed under it.
+  if (locked_elsewhere(s, path)) {
+    show_file_in_use(s);
+    return 0;
+  }
   clear_top_line(s);
   put_string(s, "WARNING: The existing file will be destroyed. ");
   put_string(s, "O.K. (Y/N) <N>");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -72,6 +73,9 @@ int load_form(Session& s);
 // into it first. write_form_file(s) writes the active file's field_count fields.
 int write_form_file(Session& s, int field_count);
 int write_form_file(Session& s);
+// The ".scn" file of the form buffer with F fields, byte for byte (file_name stamped in);
+// false after the report when F does not fit the buffer.
+bool form_file_image(Session& s, int field_count, std::vector<uint8_t>* image);
 
 // Compares two texts over at most n characters without regard to case; the difference of the
 // first pair that differs, else 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "console/console.h"
@@ -113,6 +114,8 @@ int window_size(Session& s) {
 
 int hold_record_file(Session& s, bool open) {
   ActiveFile& f = s.file;
+  // Letting go of a file not held still flushes what was written through single opens.
+  if (!open && !f.record_file_held) return flush_record_file(s);
   if (open == f.record_file_held) return 1;
   DiskCursor cursor(s);
   if (open) {
@@ -122,10 +125,23 @@ int hold_record_file(Session& s, bool open) {
     f.record_file_held = true;
     return 1;
   }
+  // What the task wrote is on the disk before the file is let go.
+  bool flushed = flush_record_file(s);
   bool closed = s.dos.close(f.record_handle);
   f.record_file_held = false;
   f.record_handle = NO_RECORD_HANDLE;
   if (!closed) return report_disk_error(s, 65, "Can't close record file");
+  return flushed ? 1 : 0;
+}
+
+int flush_record_file(Session& s) {
+  ActiveFile& f = s.file;
+  if (!f.records_unsynced) return 1;
+  DiskCursor cursor(s);
+  bool ok =
+      f.record_file_held ? s.dos.sync_data(f.record_handle) : s.dos.sync_file(f.record_file_path);
+  if (!ok) return report_disk_error(s, 65, " Record file flush. ");
+  f.records_unsynced = false;
   return 1;
 }
 
@@ -200,32 +216,68 @@ int write_record(Session& s, int n, const uint8_t* record) {
   }
   const int r = f.record_size;
   DiskCursor cursor(s);
+  // No record reaches the disk before the index there says it may be behind.
+  if (s.hooks.record_file_changing && !s.hooks.record_file_changing(s, false)) return 0;
   RecordHandle file(s, 2);
   if (!file.ok()) return report_disk_error(s, 26, " Open file. ");
   if (s.dos.seek(file.get(), static_cast<long>(n) * r, 0) < 0) {
     return report_disk_error(s, 28, "Bad lseek. ");
   }
   int written = s.dos.write(file.get(), record, r);
+  if (written != 0) f.records_unsynced = true;
   if (written == r) return 1;
   // A short write is a full disk; a failed one has been shown by the critical-error handler.
   if (written >= 0) return report_disk_error(s, 27, "No space on disk. ");
   return 0;
 }
 
-int write_block(Session& s, bool create, const std::string& path, const uint8_t* data, long length,
-                long offset) {
-  DiskCursor cursor(s);
-  DosFile file(s.dos, create ? s.dos.create(path) : s.dos.open(path, 2));
-  if (!file.ok()) return report_disk_error(s, 1, " ");
-  if (offset < 0 || s.dos.seek(file.get(), offset, 0) < 0) {
+namespace {
+
+// Writes `length` bytes at `offset` of an open handle; 1, or 0 after the report.
+int write_at(Session& s, int handle, const uint8_t* data, long length, long offset) {
+  if (offset < 0 || s.dos.seek(handle, offset, 0) < 0) {
     return report_disk_error(s, 2, " Seek error. ");
   }
   if (length < 0 || length > INT_MAX || (data == nullptr && length > 0)) {
     return report_disk_error(s, 31, " File write error.");
   }
-  int written = s.dos.write(file.get(), data, static_cast<int>(length));
+  int written = s.dos.write(handle, data, static_cast<int>(length));
   if (written < 0) return report_disk_error(s, 31, " File write error.");
   if (written < length) return report_disk_error(s, 2, "Disk space error.");
+  return 1;
+}
+
+}  // namespace
+
+int write_block(Session& s, bool create, const std::string& path, const uint8_t* data, long length,
+                long offset) {
+  DiskCursor cursor(s);
+  if (create) {
+    // A file made anew is written whole under a temporary name and only then takes its own:
+    // a crash or a failure on the way leaves the old file as it was.
+    DosReplacement file(s.dos, path);
+    if (!file.ok()) return report_disk_error(s, 1, " ");
+    if (!write_at(s, file.get(), data, length, offset)) return 0;
+    if (!file.commit()) return report_disk_error(s, 31, " File write error.");
+    return 1;
+  }
+  DosFile file(s.dos, s.dos.open(path, 2));
+  if (!file.ok()) return report_disk_error(s, 1, " ");
+  return write_at(s, file.get(), data, length, offset);
+}
+
+int write_whole_files(Session& s, const std::vector<WholeFile>& files) {
+  DiskCursor cursor(s);
+  std::vector<std::unique_ptr<DosReplacement>> made;
+  for (const WholeFile& w : files) {
+    made.push_back(std::make_unique<DosReplacement>(s.dos, w.path));
+    if (!made.back()->ok()) return report_disk_error(s, 1, " ");
+    long length = static_cast<long>(w.bytes.size());
+    if (!write_at(s, made.back()->get(), w.bytes.data(), length, 0)) return 0;
+  }
+  for (std::unique_ptr<DosReplacement>& file : made) {
+    if (!file->commit()) return report_disk_error(s, 31, " File write error.");
+  }
   return 1;
 }
 
@@ -269,25 +321,40 @@ int read_block(Session& s, const std::string& path, uint8_t* data, long length, 
   return read_block_bytes(s, path, data, length, offset) > 0 ? 1 : 0;
 }
 
-int write_file_header(Session& s) {
-  ActiveFile& f = s.file;
+namespace {
+
+// The header of an empty record file of the active file's record size and password; false
+// when the record size is no size a record file can have.
+bool empty_file_header(Session& s, std::vector<uint8_t>* header) {
+  const ActiveFile& f = s.file;
   const int r = f.record_size;
-  if (r < MIN_RECORD_SIZE || r % 2 != 0 || !record_size_usable(s)) {
-    return report_disk_error(s, 1, " ");
-  }
-  uint8_t* h = s.areas.file_ram.data();
-  // A failed write must leave memory as it was, so that it still matches the disk.
-  std::vector<uint8_t> saved(h, h + r);
-  std::fill(h, h + r, uint8_t{0});
-  put_u16(h + HEADER_RECORD_SIZE, static_cast<uint16_t>(r));
-  mask_password(f.file_password, h + HEADER_PASSWORD);
-  if (!write_block(s, true, f.record_file_path, h, r, 0)) {
-    std::copy(saved.begin(), saved.end(), h);
-    return 0;
-  }
+  if (r < MIN_RECORD_SIZE || r % 2 != 0 || !record_size_usable(s)) return false;
+  header->assign(static_cast<size_t>(r), 0);
+  put_u16(header->data() + HEADER_RECORD_SIZE, static_cast<uint16_t>(r));
+  mask_password(f.file_password, header->data() + HEADER_PASSWORD);
+  return true;
+}
+
+// The new empty file is on the disk: memory holds its header and no record.
+void take_empty_header(Session& s, const std::vector<uint8_t>& header) {
+  ActiveFile& f = s.file;
+  std::copy(header.begin(), header.end(), s.areas.file_ram.begin());
   f.record_count = 0;
   f.first_deleted = 0;
   empty_window(f);
+}
+
+}  // namespace
+
+int write_file_header(Session& s) {
+  std::vector<uint8_t> header;
+  if (!empty_file_header(s, &header)) return report_disk_error(s, 1, " ");
+  // A failed write leaves memory as it was, so that it still matches the disk.
+  if (!write_block(s, true, s.file.record_file_path, header.data(),
+                   static_cast<long>(header.size()), 0)) {
+    return 0;
+  }
+  take_empty_header(s, header);
   return 1;
 }
 
@@ -303,21 +370,28 @@ int delete_record(Session& s, int n, uint8_t* record, bool leave_index) {
   if (f.record_size < MIN_RECORD_SIZE || !record_size_usable(s)) {
     return report_disk_error(s, 26, " Open file. ");
   }
-  if ((f.first_deleted & MAX_RECORD_NUMBER) != n) {
+  // A chain whose head is this record while it is live is corrupt (as when a failed un-delete
+  // kept the old head): the record is really deleted, onto a chain begun afresh, rather than
+  // passed over as if it were already on it.
+  const bool live_head =
+      (f.first_deleted & MAX_RECORD_NUMBER) == n && (get_u16(record) & DELETED_FLAG) == 0;
+  if ((f.first_deleted & MAX_RECORD_NUMBER) != n || live_head) {
     uint16_t old_status = get_u16(record);
     int old_first = f.first_deleted;
     uint8_t* h = s.areas.file_ram.data();
-    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | (old_first & MAX_RECORD_NUMBER)));
+    int next = live_head ? 0 : old_first & MAX_RECORD_NUMBER;
+    put_u16(record, static_cast<uint16_t>(DELETED_FLAG | next));
+    // The record is marked first and chained after: a crash between the two writes leaves a
+    // deleted record outside the chain, never a chain through a live record.
+    bool record_written = write_record(s, n, record);
     f.first_deleted = n;
     put_u16(h + HEADER_FIRST_DELETED, static_cast<uint16_t>(n));
-    bool header_written = write_record(s, 0, h);
-    if (!header_written || !write_record(s, n, record)) {
-      // Put memory back; a header already written would chain a record that is still live on
-      // the disk, so it is written back too.
+    if (!record_written || !write_record(s, 0, h)) {
+      // Put memory back, and the record too when only its mark reached the disk.
       put_u16(record, old_status);
       f.first_deleted = old_first;
       put_u16(h + HEADER_FIRST_DELETED, static_cast<uint16_t>(old_first));
-      if (header_written) write_record(s, 0, h);
+      if (record_written) write_record(s, n, record);
       return 0;
     }
   }
@@ -355,6 +429,9 @@ void check_record_count(Session& s) {
       if (!write_record(s, 0, s.areas.file_ram.data())) {
         f.record_count = old_count;
         put_header_fields(s);
+      } else if (s.hooks.record_file_changing) {
+        // Keys of the records given up would stay in the index.
+        s.hooks.record_file_changing(s, true);
       }
     }
   }
@@ -363,9 +440,25 @@ void check_record_count(Session& s) {
 }
 
 int save_new_file(Session& s, int field_count) {
-  if (!write_form_file(s, field_count)) return 0;
-  if (s.hooks.write_empty_index && !s.hooks.write_empty_index(s)) return 0;
-  return write_file_header(s);
+  const ActiveFile& f = s.file;
+  // All three files are written whole under temporary names before any takes its own name;
+  // the index goes first and marked not current, the record file last, and only then is the
+  // index's mark cleared: a crash on the way leaves the old files, or the new ones with an
+  // index that does not pass for current.
+  std::vector<WholeFile> files;
+  bool with_index = static_cast<bool>(s.hooks.empty_index_image);
+  if (with_index) {
+    files.push_back({f.index_file_path, {}});
+    if (!s.hooks.empty_index_image(s, &files.back().bytes)) return 0;
+  }
+  files.push_back({f.form_file_path, {}});
+  if (!form_file_image(s, field_count, &files.back().bytes)) return 0;
+  files.push_back({f.record_file_path, {}});
+  if (!empty_file_header(s, &files.back().bytes)) return report_disk_error(s, 1, " ");
+  if (!write_whole_files(s, files)) return 0;
+  take_empty_header(s, files.back().bytes);
+  if (with_index && s.hooks.mark_index_current) s.hooks.mark_index_current(s);
+  return 1;
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -40,8 +41,12 @@ void put_header_fields(Session& s);
 // The records the window may hold: (file_ram_size - 6) / record_size - 3, below 1 when none fit.
 int window_size(Session& s);
 
-// Opens (and keeps open) or closes the record file for a task; 1 or 0 (reported).
+// Opens (and keeps open) or closes the record file for a task; 1 or 0 (reported). Closing
+// flushes what the task wrote to the disk first.
 int hold_record_file(Session& s, bool open);
+// Flushes the records written since the last flush to the disk (fdatasync), so that what the
+// user saw stored survives a power loss; 1, or 0 after the report.
+int flush_record_file(Session& s);
 // Record n in memory: in the window, in record_buffer (single_record_mode), or the header for
 // n = 0. Reads the window from the disk when n lies outside it or `reload` is set. Null on
 // failure, and for every read from the disk once a read has failed, until the record check.
@@ -60,9 +65,18 @@ int write_file_header(Session& s);
 // Saves a newly designed file: form, empty index, header; stops at the first failure.
 int save_new_file(Session& s, int field_count);
 
-// The block layer: whole byte ranges of any file at an offset.
+// The block layer: whole byte ranges of any file at an offset. With `create` the file is made
+// anew: written whole under a temporary name, flushed and renamed over the old one, so that a
+// failure or a crash leaves either the old file or the new one.
 int write_block(Session& s, bool create, const std::string& path, const uint8_t* data, long length,
                 long offset);
+// Several files made anew together: each is written whole under a temporary name, and only
+// when all are complete do they take their names, in the order given. 1 or 0 (reported).
+struct WholeFile {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+int write_whole_files(Session& s, const std::vector<WholeFile>& files);
 // Success when at least one byte was read; the rest of the buffer keeps its contents.
 int read_block(Session& s, const std::string& path, uint8_t* data, long length, long offset);
 int read_at(Session& s, int handle, uint8_t* data, long length, long offset);

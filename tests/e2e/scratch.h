@@ -28,8 +28,9 @@ inline std::string shell_word(const std::string& text) {
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-scratch-XXXXXX").string();
+  explicit ScratchDir(const char* prefix = "vorn-scratch") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) path_ = buf.data();

@@ -176,19 +176,22 @@ TEST(IndexBuild, AFullDiskDuringTheRunsFailsTheBuildAndLeavesNoRunFiles) {
   EXPECT_EQ(rig.dir().read("SALES.NDX"), before);
 }
 
-TEST(IndexBuild, AnIndexFileLeftHalfWrittenIsMarkedNotCurrent) {
+TEST(IndexBuild, ABuildCutShortLeavesTheIndexThatWasThere) {
   IndexRig rig("  ");
   ASSERT_EQ(rig.load(numbered(40)), 1);
   rig.empty_index(testing::NAME_FIELD, 4, 10);
   Session& s = rig.s();
+  const std::string before = rig.dir().read("SALES.NDX");
   s.dos.faults.write_budget = 200;  // header, root and part of block 1
   // The disk has room again once the user has seen "Disk space error.".
   rig.at_wait = [](Session& session) { session.dos.faults.write_budget = -1; };
   EXPECT_EQ(build_index(s), 0);
   s.dos.faults.write_budget = -1;
-  std::string ndx = rig.dir().read("SALES.NDX");
-  ASSERT_GE(ndx.size(), 8u);
-  EXPECT_EQ(ndx[7], '*');
+  EXPECT_EQ(rig.dir().read("SALES.NDX"), before);
+  // RAM no longer describes the file: nothing takes it for a current index until a reload.
+  EXPECT_FALSE(index_is_current(s));
+  EXPECT_EQ(load_index(s), 1);
+  EXPECT_TRUE(check_index(s, false).ok());
 }
 
 // The first screen the program waited on with `prefix` at the start of `row`.
@@ -318,9 +321,11 @@ TEST(CreateIndex, ANewFileOnlyGetsItsHeader) {
   EXPECT_EQ(std::string(s.areas.index_ram.begin(), s.areas.index_ram.begin() + 18),
             ndx_header("SALES", 4, 3, 10, 1, 0));
   EXPECT_FALSE(rig.dir().exists("SALES.NDX"));
-  ASSERT_EQ(write_empty_index(s), 1);
-  EXPECT_EQ(rig.dir().read("SALES.NDX"),
-            ndx_header("SALES", 4, 3, 10, 1, 0) + std::string(2 * 50, '\0'));
+  // The file the new file's save writes first: one empty block, marked not current.
+  std::vector<uint8_t> image;
+  ASSERT_EQ(empty_index_image(s, &image), 1);
+  EXPECT_EQ(std::string(image.begin(), image.end()),
+            ndx_header(std::string("SALES\0\0*", 8), 4, 3, 10, 1, 0) + std::string(2 * 50, '\0'));
 }
 
 TEST(CreateIndex, RefusalsBeforeAndAfterTheQuestions) {

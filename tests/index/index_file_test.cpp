@@ -197,9 +197,6 @@ std::vector<BadIndex> bad_indexes() {
       {"key field 0", header_with(0, 3, 10, 1, 1) + root + block, improper},
       {"key field past the form", header_with(5, 3, 10, 1, 1) + root + block, improper},
       {"last_block beyond the root", header_with(1, 3, 10, 11, 1) + root + block, improper},
-      {"root out of order",
-       header_with(1, 3, 10, 2, 2) + ndx_block({{"BOB", 1}, {"AL", 2}}, 3, 10) + block + block,
-       improper},
       {"root entry without block",
        header_with(1, 3, 10, 1, 1) + ndx_block({{"AL", 0}}, 3, 10) + block, improper},
       {"block named twice",
@@ -264,6 +261,85 @@ std::vector<Rec> named_records(int count) {
   return records;
 }
 
+// Damage that leaves the index readable but wrong: it loads, frozen until it is rebuilt.
+TEST(IndexLoad, DamageFoundAsTheIndexLoadsMarksItNotCurrent) {
+  struct Case {
+    const char* what;
+    std::string ndx;
+  };
+  const std::string al = ndx_block({{"AL", 1}}, 3, 10);
+  const std::string bob = ndx_block({{"BOB", 2}}, 3, 10);
+  const Case cases[] = {
+      {"root out of order",
+       header_with(1, 3, 10, 2, 2) + ndx_block({{"BOB", 1}, {"AL", 2}}, 3, 10) + bob + al},
+      {"a file cut short behind its root",
+       header_with(1, 3, 10, 2, 2) + ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10) + al},
+      {"a last block cut in the middle",
+       (header_with(1, 3, 10, 2, 2) + ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10) + al + bob)
+           .substr(0, 18 + 3 * 50 - 10)},
+      {"more keys than the blocks hold",
+       header_with(1, 3, 10, 1, 11) + ndx_block({{"AL", 1}}, 3, 10) + al},
+      {"keys out of order in a block", header_with(1, 3, 10, 1, 2) + ndx_block({{"AL", 1}}, 3, 10) +
+                                           ndx_block({{"BOB", 2}, {"AL", 1}}, 3, 10)},
+      {"keys out of order across blocks", header_with(1, 3, 10, 2, 3) +
+                                              ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10) + al +
+                                              ndx_block({{"AB", 1}, {"BOB", 2}}, 3, 10)},
+      {"a gap in a block", header_with(1, 3, 10, 1, 2) + ndx_block({{"BOB", 1}}, 3, 10) +
+                               ndx_block({{"AL", 1}, {"", 0}, {"BOB", 2}}, 3, 10)},
+      {"a key count other than the entries", header_with(1, 3, 10, 1, 1) +
+                                                 ndx_block({{"BOB", 1}}, 3, 10) +
+                                                 ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10)},
+      {"a root key that is not its block's highest", header_with(1, 3, 10, 1, 2) +
+                                                         ndx_block({{"ZED", 1}}, 3, 10) +
+                                                         ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10)},
+      {"an empty index whose first block holds an entry",
+       header_with(1, 3, 10, 1, 0) + ndx_block({}, 3, 10) +
+           ndx_block({{"", 0}, {"", 0}, {"AL", 1}}, 3, 10)},
+      {"an entry naming a record the file has not", header_with(1, 3, 10, 1, 2) +
+                                                        ndx_block({{"BOB", 1}}, 3, 10) +
+                                                        ndx_block({{"AL", 1}, {"BOB", 9}}, 3, 10)},
+  };
+  for (const Case& c : cases) {
+    IndexRig rig(" ");
+    ASSERT_EQ(rig.load({{"AL"}, {"BOB"}}, c.ndx), 1) << c.what;
+    Session& s = rig.s();
+    EXPECT_EQ(s.file.index_name, "SALES") << c.what;
+    EXPECT_FALSE(index_is_current(s)) << c.what;
+    ASSERT_FALSE(rig.bottom_lines.empty()) << c.what;
+    EXPECT_EQ(rig.bottom_lines.front(), "Index damaged - marked not current.  Press space bar.")
+        << c.what;
+    EXPECT_EQ(rig.dir().read("SALES.NDX")[7], '*') << c.what;
+  }
+  // A sound index loads without a word.
+  IndexRig sound;
+  ASSERT_EQ(
+      sound.load({{"AL"}, {"BOB"}}, header_with(1, 3, 10, 1, 2) + ndx_block({{"BOB", 1}}, 3, 10) +
+                                        ndx_block({{"AL", 1}, {"BOB", 2}}, 3, 10)),
+      1);
+  EXPECT_TRUE(index_is_current(sound.s()));
+  EXPECT_TRUE(sound.bottom_lines.empty());
+}
+
+TEST(IndexLoad, AnIndexLargerThanTheWindowGetsOnlyTheCheapChecks) {
+  // 20 blocks of 100 bytes do not fit 2000 bytes of index RAM whole: a gap inside block 19
+  // is not looked for at the load (the checker finds it), a key count no blocks can hold is.
+  IndexRigSizes sizes;
+  sizes.index_ram_size = 2000;
+  std::string ndx = one_key_blocks(20);
+  std::string gap = ndx_block({{"K19", 19}, {"", 0}, {"K19", 19}}, 3, 20);
+  ndx.replace(18 + 19 * 100, 100, gap);
+  ndx.replace(16, 2, testing::le16(21));
+  IndexRig rig("", sizes);
+  ASSERT_EQ(rig.load(named_records(20), ndx), 1);
+  EXPECT_TRUE(index_is_current(rig.s()));
+  EXPECT_FALSE(check_index(rig.s(), true).ok());
+
+  ndx.replace(16, 2, testing::le16(20 * 20 + 1));
+  IndexRig counted(" ", sizes);
+  ASSERT_EQ(counted.load(named_records(20), ndx), 1);
+  EXPECT_FALSE(index_is_current(counted.s()));
+}
+
 TEST(IndexWindow, APartWindowMovesToTheBlockAskedForAndStaysInsideTheFile) {
   // B = 100: W = (2000 - 22) / 100 - 2 = 17 blocks; a file of 20 blocks does not fit whole.
   IndexRigSizes sizes;
@@ -309,7 +385,7 @@ TEST(IndexWindow, SavingABlockBeyondTheNextOneIsRefused) {
 }
 
 TEST(IndexLoad, DisorderInsideDataBlocksLoadsAndTheCheckerFindsIt) {
-  IndexRig rig;
+  IndexRig rig(" ");
   std::string ndx = header_with(1, 3, 10, 1, 3) + ndx_block({{"TOM", 1}}, 3, 10) +
                     ndx_block({{"TOM", 3}, {"AL", 1}, {"BOB", 2}}, 3, 10);
   ASSERT_EQ(rig.load({{"AL"}, {"BOB"}, {"TOM"}}, ndx), 1);
@@ -367,7 +443,7 @@ TEST(IndexCheck, TheCheckerNamesEachKindOfFault) {
        three, "the entry of record 2 does not hold its key"},
   };
   for (const Case& c : cases) {
-    IndexRig rig;
+    IndexRig rig(" ");
     ASSERT_EQ(rig.load(c.records, c.ndx), 1) << c.what;
     IndexReport report = check_index(rig.s(), true);
     EXPECT_NE(std::find(report.problems.begin(), report.problems.end(), c.problem),

@@ -95,7 +95,7 @@ void IndexRig::empty_index(int field, int k, int n) {
   std::copy(h.begin(), h.end(), ram.begin());
   s().file.index_name = "SALES";
   build_file_paths(s());
-  write_empty_index(s());
+  write_index_file(s());
   load_index(s());
 }
 

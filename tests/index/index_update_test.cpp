@@ -26,6 +26,12 @@ using testing::NdxEntry;
 using testing::Rec;
 using testing::zero_padded;
 
+// A header as a task's changes leave it on the disk until the task ends: marked not current.
+std::string marked(std::string header) {
+  header[7] = '*';
+  return header;
+}
+
 std::vector<uint8_t> record_of(const Rec& r) {
   std::string bytes = testing::record_bytes(r);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -222,8 +228,9 @@ TEST(IndexInsert, TheFirstKeyGoesIntoBlockOne) {
   EXPECT_EQ(root[0].key, "MAY");
   EXPECT_EQ(root[0].record, 1u);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"MAY", 7}}, 3, 10));
-  // The root and the header reach the disk at the end of the task.
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 1, 0));
+  // The root and the header reach the disk at the end of the task; until then the disk says
+  // that the index is not current.
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 1, 0)));
   after_task_index_update(s);
   EXPECT_FALSE(s.file.index_dirty);
   EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18 + 50),
@@ -255,7 +262,8 @@ TEST(IndexInsert, TheEleventhKeySplitsTheBlockInHalves) {
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block(low, 3, 10));
   EXPECT_EQ(block_bytes(rig, 2, 3, 10), ndx_block(high, 3, 10));
   // The split saved root and header (before the 11th key went in).
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 2, 10));
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18),
+            marked(ndx_header("SALES", 1, 3, 10, 2, 10)));
   EXPECT_TRUE(check_index(s, false).ok());
 }
 
@@ -313,7 +321,7 @@ TEST(IndexDelete, TheOnlyKeyOfABlockBeforeTheLastMovesTheLastBlockIntoItsPlace) 
   // The root loses entry 0; the entry that named block 3 names block 1, which holds block 3's
   // keys now.
   std::string ndx = rig.dir().read("SALES.NDX");
-  EXPECT_EQ(ndx.substr(0, 18 + 3 * 50), ndx_header("SALES", 1, 3, 10, 2, 5) +
+  EXPECT_EQ(ndx.substr(0, 18 + 3 * 50), marked(ndx_header("SALES", 1, 3, 10, 2, 5)) +
                                             ndx_block({{"B", 2}, {"C", 1}}, 3, 10) +
                                             ndx_block({{"C", 4}, {"C", 5}, {"C", 6}}, 3, 10) +
                                             ndx_block({{"B", 2}, {"B", 3}}, 3, 10));
@@ -326,7 +334,7 @@ TEST(IndexDelete, TheOnlyKeyOfTheLastBlockDropsIt) {
   Session& s = rig.s();
   ASSERT_EQ(delete_name(s, 4, "C"), 1);
   EXPECT_EQ(index_last_block(s), 2);
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 2, 3));
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 2, 3)));
   EXPECT_EQ(root_entries(s).size(), 2u);
   EXPECT_TRUE(check_index(s, false).ok());
 }
@@ -361,12 +369,14 @@ TEST(IndexDelete, TheLastKeyLeavesAnEmptyIndexThatTakesKeysAgain) {
   ASSERT_EQ(insert_name(s, 1, "ONE"), 1);
   ASSERT_EQ(delete_name(s, 1, "ONE"), 1);
   EXPECT_EQ(rig.dir().read("SALES.NDX"),
-            ndx_header("SALES", 1, 3, 10, 1, 0) + std::string(100, '\0'));
+            marked(ndx_header("SALES", 1, 3, 10, 1, 0)) + std::string(100, '\0'));
+  after_task_index_update(s);
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 1, 0));
   ASSERT_EQ(insert_name(s, 2, "TWO"), 1);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"TWO", 2}}, 3, 10));
 }
 
-TEST(IndexDelete, AMissingKeyIsReportedAndChangesNothing) {
+TEST(IndexDelete, AMissingKeyIsReportedAndMarksTheIndexNotCurrent) {
   struct Case {
     const char* what;
     int record;
@@ -389,12 +399,15 @@ TEST(IndexDelete, AMissingKeyIsReportedAndChangesNothing) {
     EXPECT_EQ(delete_name(s, c.record, c.name), 0) << c.what;
     ASSERT_FALSE(rig.bottom_lines.empty()) << c.what;
     EXPECT_EQ(rig.bottom_lines.back(), c.message) << c.what;
-    EXPECT_EQ(rig.dir().read("SALES.NDX"), ndx) << c.what;
+    // The record is gone from the file and its key could not leave the index: the index is
+    // wrong from now on and says so; nothing else of it changed.
+    EXPECT_FALSE(index_is_current(s)) << c.what;
+    EXPECT_EQ(rig.dir().read("SALES.NDX"), marked(ndx.substr(0, 18)) + ndx.substr(18)) << c.what;
     EXPECT_EQ(index_entry_count(s), 6) << c.what;
   }
 }
 
-TEST(IndexFaults, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
+TEST(IndexFaults, AFailedWriteLeavesTheFileAsItWasAndTheIndexMarked) {
   struct Case {
     const char* what;
     bool insert;
@@ -426,10 +439,15 @@ TEST(IndexFaults, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
     EXPECT_EQ(result, 0) << c.what;
     s.dos.faults.fail_writes = false;
     EXPECT_EQ(rig.dir().read("SALES.NDX"), ndx) << c.what;
-    EXPECT_TRUE(index_is_current(s)) << c.what;
+    // The change did not reach the index, so the index is marked; the mark reaches the disk
+    // with the next save that can be made.
+    EXPECT_FALSE(index_is_current(s)) << c.what;
+    EXPECT_TRUE(s.index.mark_unsaved) << c.what;
+    ram[7] = '*';
     EXPECT_TRUE(std::equal(ram.begin(), ram.begin() + 18 + 50, s.areas.index_ram.begin()))
         << c.what;
-    EXPECT_TRUE(check_index(s, false).ok()) << c.what;
+    after_task_index_update(s);
+    EXPECT_EQ(rig.dir().read("SALES.NDX"), marked(ndx.substr(0, 18)) + ndx.substr(18)) << c.what;
   }
 }
 
@@ -440,7 +458,8 @@ TEST(IndexFaults, ASplitCutShortByAFullDiskFreezesTheIndex) {
   ASSERT_EQ(rig.load(kSix, ndx), 1);
   Session& s = rig.s();
   s.dos.critical_error = [](bool) {};
-  s.dos.faults.write_budget = 100;  // both halves reach the disk, the root does not
+  // The task's mark (18 bytes) and both halves reach the disk, the root does not.
+  s.dos.faults.write_budget = 18 + 100;
   EXPECT_EQ(insert_name(s, 7, "CC"), 0);
   EXPECT_FALSE(index_is_current(s));
   EXPECT_EQ(insert_name(s, 8, "A"), 0);

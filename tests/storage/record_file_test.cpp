@@ -467,7 +467,7 @@ TEST(DiskError, DiagnosticsAreShownOnlyInDebugMode) {
   }
 }
 
-TEST(SaveNewFile, WritesFormIndexAndHeaderAndStopsAtTheFirstFailure) {
+TEST(SaveNewFile, WritesFormIndexAndHeaderAllOrNone) {
   struct Case {
     const char* what;
     bool index_defined, read_only;
@@ -475,7 +475,8 @@ TEST(SaveNewFile, WritesFormIndexAndHeaderAndStopsAtTheFirstFailure) {
   };
   const Case cases[] = {
       {"saved", true, false, true, true, true},
-      {"index not defined", false, false, true, false, false},
+      // Nothing takes its name until all three files are complete.
+      {"index not defined", false, false, false, false, false},
       {"read-only directory", true, true, false, false, false},
   };
   for (const Case& c : cases) {
@@ -494,6 +495,8 @@ TEST(SaveNewFile, WritesFormIndexAndHeaderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(rig.dir().exists("SALES.FIL"), c.header) << c.what;
     if (c.header) {
       EXPECT_EQ(rig.dir().read("SALES.FIL"), header_bytes(14, 0, 0));
+      // The index went first, marked not current, and was cleared once all were in place.
+      EXPECT_EQ(rig.dir().read("SALES.NDX")[7], '\0') << c.what;
     }
   }
 }

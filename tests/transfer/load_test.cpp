@@ -239,7 +239,14 @@ TEST(LoadAdd, AFullFileEndsTheLoad) {
 
 TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
   Load load("n<Space><Space>", "A\nB\n");
-  load.rig.s().dos.faults.write_budget = testing::kItemSize + 5;
+  // The index's not-current mark (18 bytes) and record A reach the disk, B does not; then the
+  // user makes room.
+  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize + 5;
+  load.rig.at_wait = [](Session& s, const Screen& screen) {
+    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
+      s.dos.faults.write_budget = -1;
+    }
+  };
   ASSERT_TRUE(load.run());
   EXPECT_EQ(load.rig.result, 0);
   EXPECT_EQ(load.said("ERROR"), "ERROR [No space on disk. :5-27]   Press space bar.");
@@ -248,8 +255,8 @@ TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
 
 TEST(LoadAdd, AfterAFailedWriteTheRecordsKeptHaveTheirKeys) {
   Load load("y<Space><Space>", "A\nB\n");
-  // Record A fits on the disk, B does not; then the user makes room.
-  load.rig.s().dos.faults.write_budget = testing::kItemSize;
+  // The index's mark and record A fit on the disk, B does not; then the user makes room.
+  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize;
   load.rig.at_wait = [](Session& s, const Screen& screen) {
     if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
       s.dos.faults.write_budget = -1;
