@@ -91,6 +91,16 @@ void draw_status_line(Session& s) {
   c.current_attr = saved;
 }
 
+void top_message(Session& s, const std::string& text) {
+  clear_top_line(s);
+  put_string(s, text);
+}
+
+void bottom_message(Session& s, const std::string& text) {
+  clear_bottom_line(s);
+  put_string(s, text);
+}
+
 void draw_frame(Session& s) {
   set_cursor(s, 0, 0);
   clear_to_bottom(s, 0);

@@ -9,6 +9,9 @@ namespace vorn {
 struct Session;
 
 void draw_frame(Session& s);
+// A message on the top (row 1) or bottom (row 24) message line, the line cleared first.
+void top_message(Session& s, const std::string& text);
+void bottom_message(Session& s, const std::string& text);
 void draw_status_line(Session& s);
 void update_page_field(Session& s, int page, int field);
 

@@ -58,11 +58,6 @@ void show_entry(Session& s, int i, bool highlighted) {
   c.current_attr = saved;
 }
 
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 }  // namespace
 
 bool is_valid_drive(const Session& s, char letter) {

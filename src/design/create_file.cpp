@@ -25,11 +25,9 @@ namespace vorn {
 
 namespace {
 
-using design::bottom_message;
 using design::field_page;
 using design::fkey;
 using design::set_field_page;
-using design::top_message;
 
 // The record limit the index definition offers a new file.
 constexpr int kNewFileRecordLimit = 1800;

@@ -18,11 +18,9 @@ namespace vorn {
 
 namespace {
 
-using design::bottom_message;
 using design::creating;
 using design::cursor_to_designer;
 using design::room_at;
-using design::top_message;
 
 constexpr const char* kMoveKeys = "[Esc Arr Tab Home Ret]   ";
 

@@ -19,16 +19,6 @@ constexpr int fkey(int n) {
   return SCAN_F1 + n - 1;
 }
 
-inline void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-inline void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 // Fields may be deleted, inserted and given new lengths only while a file is being created;
 // any other task must keep the record layout of the file's existing records.
 inline bool creating(const Session& s) {

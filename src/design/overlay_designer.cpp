@@ -85,14 +85,14 @@ void trim_lines(Session& s) {
 bool start_from_stored(Session& s, int page) {
   char text[64];
   std::snprintf(text, sizeof text, "Use existing page %d overlay (Y/N)? <N>", page);
-  design::top_message(s, text);
+  top_message(s, text);
   if (ask_yes_no(s) != 'Y') {
     // The stored overlay must not show through the new design.
     s.file.overlay_shown = true;
     return false;
   }
   if (!load_overlay(s, page)) {
-    design::top_message(s, "Can't find existing overlay.");
+    top_message(s, "Can't find existing overlay.");
     press_space(s);
     return false;
   }
@@ -104,7 +104,7 @@ bool start_from_stored(Session& s, int page) {
 // F2: a box from the cursor to the opposite corner the user moves to.
 void box_at_cursor(Session& s) {
   const int col1 = s.form.cursor_col, row1 = s.form.cursor_row;
-  design::top_message(s, "Move cursor to opposite corner and press space bar");
+  top_message(s, "Move cursor to opposite corner and press space bar");
   move_form_cursor(s, false, 0, 20);
   draw_overlay_box(s, col1, row1, s.form.cursor_col, s.form.cursor_row);
   clear_top_line(s);
@@ -147,7 +147,7 @@ bool design_loop(Session& s, int page) {
 int design_overlay(Session& s, int page) {
   ActiveFile& f = s.file;
   if (f.file_name.empty()) {
-    design::top_message(s, "There is no active file.  ");
+    top_message(s, "There is no active file.  ");
     beep(s);
     press_space(s);
     return 0;
@@ -158,9 +158,9 @@ int design_overlay(Session& s, int page) {
   if (page == 0 || !start_from_stored(s, page)) {
     std::fill_n(s.areas.overlay_buffer.begin(), OVERLAY_SIZE, uint8_t{' '});
   }
-  design::top_message(s, "Create screen form overlay");
-  design::bottom_message(s, std::string("[Esc Arr Tab Home Ret]  ") +
-                                (page != 0 ? "F1:Form  " : "") + "F2:Box  F10:Done");
+  top_message(s, "Create screen form overlay");
+  bottom_message(s, std::string("[Esc Arr Tab Home Ret]  ") + (page != 0 ? "F1:Form  " : "") +
+                        "F2:Box  F10:Done");
   const bool finished = design_loop(s, page);
   // From here on the buffer holds no page: whatever happens, the stored overlay is read anew
   // before it is drawn, and an unsaved design never passes for a stored one.
@@ -170,7 +170,7 @@ int design_overlay(Session& s, int page) {
 
   trim_lines(s);
   const int stored_page = page == 0 ? 1 : page;
-  design::bottom_message(s, "Save screen overlay (Y/N)? <Y>");
+  bottom_message(s, "Save screen overlay (Y/N)? <Y>");
   int answer = ask_yes_no(s);
   if (answer != 'N' && answer != KEY_ESC) {
     write_overlay(s, stored_page);

@@ -21,13 +21,11 @@ namespace vorn {
 
 namespace {
 
-using design::bottom_message;
 using design::creating;
 using design::field_page;
 using design::fkey;
 using design::room_at;
 using design::set_field_page;
-using design::top_message;
 
 constexpr const char* kMoveKeys = "[Esc Arr Tab Home Ret]   ";
 

@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "design/page_editor.h"
-#include "frame/messages.h"
 #include "frame/pack.h"
 #include "index/index_file.h"
 #include "platform/command.h"
@@ -99,21 +98,21 @@ void show_ram_usage(Session& s) {
 
 void set_autoload(Session& s) {
   const std::string path = autoload_path(s);
-  show_top_message(s, "Set <" + s.file.file_name + "> as autoload file (Y/N)? <Y>");
+  top_message(s, "Set <" + s.file.file_name + "> as autoload file (Y/N)? <Y>");
   int answer = ask_yes_no(s);
   if (answer == 'Y' || answer == KEY_RET) {
     if (!write_autoload_file(s, path)) {
-      show_top_message(s, "Error creating <file.def>. ");
+      top_message(s, "Error creating <file.def>. ");
       press_space(s);
     }
     return;
   }
   if (!s.dos.exists(path)) return;
-  show_top_message(s, "Delete existing autoload file (Y/N)? <N>");
+  top_message(s, "Delete existing autoload file (Y/N)? <N>");
   if (ask_yes_no(s) != 'Y') return;
   if (!s.dos.remove(path)) {
     // Saying nothing would leave the user believing it gone, and it would load next time.
-    show_top_message(s, "Error deleting <file.def>. ");
+    top_message(s, "Error deleting <file.def>. ");
     press_space(s);
   }
 }

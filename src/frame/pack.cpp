@@ -10,7 +10,6 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "console/picker.h"
-#include "frame/messages.h"
 #include "index/index_file.h"
 #include "index/index_update.h"
 #include "platform/keys.h"
@@ -163,7 +162,7 @@ int copy_live_records(Session& s, int handle, int batch, int* kept) {
     if (record == nullptr) {
       char text[64];
       std::snprintf(text, sizeof text, "Problem reading record %d. ", n);
-      show_bottom_message(s, text);
+      bottom_message(s, text);
       press_space(s);
       return 0;
     }
@@ -184,12 +183,12 @@ int create_packed_file(Session& s, const PackNames& names, const std::string& pa
   for (;;) {
     int handle = s.dos.create(names.packed);
     if (handle >= 0) {
-      show_top_message(s, packing_line);
+      top_message(s, packing_line);
       clear_bottom_line(s);
       return handle;
     }
-    show_top_message(s, printf_text("Can't create %s.  ", names.packed));
-    show_bottom_message(s, "Correct if possible and press a key (Esc to exit).");
+    top_message(s, printf_text("Can't create %s.  ", names.packed));
+    bottom_message(s, "Correct if possible and press a key (Esc to exit).");
     int key = read_key(s);
     if (!s.console.key_extended && key == KEY_ESC) return -1;
   }
@@ -258,15 +257,15 @@ bool change_names(Session& s, const PackNames& names) {
 
 void report_packed(Session& s, const PackNames& names, int kept, bool renamed) {
   if (!renamed) {
-    show_top_message(s, printf_text("Packed file is %s. ", names.packed));
-    show_bottom_message(s, printf_text("%s keeps the old records. ", names.record_file));
+    top_message(s, printf_text("Packed file is %s. ", names.packed));
+    bottom_message(s, printf_text("%s keeps the old records. ", names.record_file));
     press_space(s);
   }
   char text[200];
   std::snprintf(text, sizeof text, "%d records in %s (%d discarded). ", kept,
                 (renamed ? names.new_record : names.packed).c_str(), s.file.record_count - kept);
-  show_bottom_message(s, text);
-  show_top_message(s, renamed ? "" : "Rename files. ");
+  bottom_message(s, text);
+  top_message(s, renamed ? "" : "Rename files. ");
   put_string(s, "Reload file and recreate all of its indexes. ");
 }
 
@@ -292,14 +291,14 @@ int pack_file(Session& s) {
   }
   int batch = pack_batch_records(s);
   if (batch <= 0) {
-    show_bottom_message(s, "Not enough index memeory for packing. ");
+    bottom_message(s, "Not enough index memeory for packing. ");
     press_space(s);
     return 0;
   }
 
   s.console.screen_title = " FILE PACKING  ";
   draw_frame(s);
-  show_bottom_message(s, "Enter path to put packed file in (<Esc> to exit).");
+  bottom_message(s, "Enter path to put packed file in (<Esc> to exit).");
   CurrentDirs dirs(s.dos);
   std::string drive, path;
   int chosen = choose_path(s, drive, path, 0);
@@ -307,13 +306,13 @@ int pack_file(Session& s) {
   if (!chosen) return 0;
 
   const PackNames names = pack_names(s, path);
-  show_top_message(s, printf_text("Pack %s (Y/N) <Y>", names.record_file));
+  top_message(s, printf_text("Pack %s (Y/N) <Y>", names.record_file));
   int answer = ask_yes_no(s);
   if (answer == 'N' || answer == KEY_ESC) return 0;
 
   const std::string packing_line =
       printf_text("Packing %s to path %s...", names.record_file, names.target_dir);
-  show_top_message(s, packing_line);
+  top_message(s, packing_line);
   clear_bottom_line(s);
   cursor_on(s);
 
@@ -322,7 +321,7 @@ int pack_file(Session& s) {
   if (ok) {
     report_packed(s, names, kept, change_names(s, names));
   } else {
-    show_bottom_message(s, "File packing error; reload file. ");
+    bottom_message(s, "File packing error; reload file. ");
   }
   press_space(s);
 

@@ -344,11 +344,6 @@ void change_item(Session& s, EditorState& e, int key) {
   }
 }
 
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 // Written whole under a temporary name and renamed over the old file: a failure or a crash
 // leaves the parameter file that was there.
 bool write_parameter_file(Session& s, const std::string& path, const std::string& text) {

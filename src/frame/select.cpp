@@ -25,16 +25,6 @@ void start_screen(Session& s, const char* title) {
   draw_frame(s);
 }
 
-void top_message(Session& s, const std::string& text) {
-  clear_top_line(s);
-  put_string(s, text);
-}
-
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 bool needs_file(Session& s) {
   if (file_active(s)) return true;
   top_message(s, "Select a file first. ");

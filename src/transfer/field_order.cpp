@@ -24,11 +24,6 @@ constexpr int kColumnWidth = 26;
 constexpr int kListRow = 4;
 constexpr int kNameWidth = 14;
 
-void bottom_message(Session& s, const std::string& text) {
-  clear_bottom_line(s);
-  put_string(s, text);
-}
-
 void data_colours(Session& s) {
   if (s.params.reverse_data) {
     reverse_video(s);

@@ -28,8 +28,6 @@ struct Key {
 };
 
 // The messages on the two prompt lines, as the designer's screens write them.
-using design::bottom_message;
-using design::top_message;
 
 // A message the user must acknowledge, with a beep on the bottom line.
 inline void refuse(Session& s, const std::string& text) {
