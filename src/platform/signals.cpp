@@ -71,19 +71,26 @@ void SignalTerminal::present(const Screen& screen, bool waiting) {
 }
 
 bool SignalTerminal::key_waiting(bool for_poll) {
-  // A poll between records sees the Esc too, so that a long operation stops.
-  if (ending()) return true;
+  // A poll between records sees the Esc too, so that a long operation stops. The descriptor is
+  // read once a call, after the terminal was asked, so that a signal that came meanwhile counts.
   bool waiting = inner_.key_waiting(for_poll);
+  looked_ = true;
   return ending() || waiting;
 }
 
 bool SignalTerminal::wait_for_key(int timeout_ms) {
-  if (ending()) return true;
+  // A wait at a real terminal may block: the signal is looked for before it too. Keys of a
+  // script in batch mode never block.
+  if (!inner_.batch() && ending()) return true;
   bool waiting = inner_.wait_for_key(timeout_ms);
+  looked_ = true;
   return ending() || waiting;
 }
 
 KeyEvent SignalTerminal::take_key() {
+  const bool looked = looked_;
+  looked_ = false;
+  if (signal_ == 0 && looked) return inner_.take_key();
   if (!ending()) return inner_.take_key();
   if (++delivered_ > esc_keys_) {
     delivered_ = 0;

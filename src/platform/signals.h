@@ -64,6 +64,9 @@ class SignalTerminal : public Terminal {
   int fd_;
   int esc_keys_;
   int signal_ = 0;
+  // The descriptor was read, and held no signal, since the last key was taken: the key that
+  // wait came for is taken without reading it again.
+  bool looked_ = false;
   int delivered_ = 0;         // keys handed out since the signal (or since the PowerOff)
   bool powered_off_ = false;  // the PowerOff has been thrown once
 };

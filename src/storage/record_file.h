@@ -65,6 +65,12 @@ int write_file_header(Session& s);
 // Saves a newly designed file: form, empty index, header; stops at the first failure.
 int save_new_file(Session& s, int field_count);
 
+// The active file's own files (record file, index, form and the overlay in use) are held open
+// by the Dos while the file is active; every other file is opened for one operation.
+bool held_path(const Session& s, const std::string& path);
+// Closes the held files: the active file is dropped, or its names change.
+void release_held_files(Session& s);
+
 // The block layer: whole byte ranges of any file at an offset. With `create` the file is made
 // anew: written whole under a temporary name, flushed and renamed over the old one, so that a
 // failure or a crash leaves either the old file or the new one.
