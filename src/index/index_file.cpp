@@ -156,6 +156,22 @@ int KeyOrder::operator()(const uint8_t* a, const uint8_t* b) const {
     if (x > y) return 1;
     return 0;
   }
+  auto fold = [](int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
+  if (length > 0 && a[0] != ' ' && b[0] != ' ') {
+    // Without leading blanks both keys are compared from their first byte: bytes that are
+    // equal as they stand need no folding, which keeps keys with long shared prefixes cheap.
+    for (int p = 0; p < length; ++p) {
+      int x = a[p], y = b[p];
+      if (x == y) {
+        if (x == 0) return 0;
+        continue;
+      }
+      x = fold(x);
+      y = fold(y);
+      if (x != y) return x - y;
+    }
+    return 0;
+  }
   int i = 0, j = 0;
   while (i < length && a[i] == ' ') ++i;
   while (j < length && b[j] == ' ') ++j;
@@ -368,7 +384,10 @@ bool index_blocks_changed(const Session& s) {
 
 int load_index(Session& s) {
   std::vector<uint8_t>& ram = s.areas.index_ram;
-  // The disk's header is what this session now holds: no change of it is pending.
+  // The disk's header is what this session now holds: no change of it is pending, unless the
+  // mark on it is the one kept between two runs of the add task.
+  const bool kept = s.index.mark_kept;
+  s.index.mark_kept = false;
   s.index.marked_on_disk = false;
   s.index.mark_unsaved = false;
   if (s.file.index_name.empty() || ram.size() < INDEX_HEADER_SIZE) return fail_load(s);
@@ -382,6 +401,11 @@ int load_index(Session& s) {
   if (compare_nocase(owner, s.file.file_name, 7) != 0 || !header_fits_file(s)) {
     show_improper_index(s);
     return fail_load(s);
+  }
+  if (kept && index_current_mark_set(s)) {
+    const std::string& name = s.file.file_name;
+    ram[IH_CURRENT_MARK] = name.size() > 7 ? static_cast<uint8_t>(name[7]) : 0;
+    s.index.marked_on_disk = true;
   }
   long B = index_block_size(s);
   if ((index_ram_bytes(s) - INDEX_RAM_OVERHEAD) / B < 3) {

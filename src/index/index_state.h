@@ -33,6 +33,11 @@ struct IndexState {
   // The mark in RAM may not have reached the disk (its save failed); tried again at the end
   // of the task.
   bool mark_unsaved = false;
+  // The add task runs again at once: the index's changes were written and the records
+  // flushed, but the mark stays on the disk for the next run (which would have to put it there
+  // again, flushed, before its first record). The reload in between takes the index as
+  // current, its mark on the disk.
+  bool mark_kept = false;
   // Index changes under way (insert, delete, batch update, build), and whether one was cut
   // off by the program's stop (PowerOff). A program stopped in the middle of one leaves the
   // index marked on the disk rather than save a half-made change.

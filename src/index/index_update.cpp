@@ -28,16 +28,42 @@ bool used(const uint8_t* block, int j, int k, int es) {
   return entry_record(entry_at(block, j, es), k) != 0;
 }
 
-// The first used root entry whose key is not below `key`; -1 when the key is above all.
+// The first used root entry whose key is not below `key`; -1 when the key is above all. The
+// root's keys ascend in an index that is current (the load marks one whose root does not), so
+// the entry is found by halving.
 int root_entry_for(const Session& s, const uint8_t* key) {
   int e = index_last_block(s);
   int es = index_entry_size(s);
   KeyOrder order = key_order(s);
   const uint8_t* root = index_root(s);
-  for (int i = 0; i < e; ++i) {
-    if (order(key, entry_at(root, i, es)) <= 0) return i;
+  int lo = 0, hi = e;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (order(key, entry_at(root, mid, es)) <= 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
-  return -1;
+  return lo < e ? lo : -1;
+}
+
+// The place of a new key in a block: behind every used entry whose key is not above it (equal
+// keys go behind the ones there). The used entries come first and ascend.
+int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const KeyOrder& order) {
+  int es = k + 2;
+  int in_use = 0;
+  while (in_use < n && entry_record(entry_at(block, in_use, es), k) != 0) ++in_use;
+  int lo = 0, hi = in_use;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (order(key, entry_at(block, mid, es)) >= 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 // What a failed change must put back in RAM so that memory and file agree again.
@@ -255,25 +281,17 @@ int insert_key(Session& s, int record_number, const uint8_t* record, const KeyFi
       continue;
     }
 
-    int j = 0;
-    while (j < n && used(leaf, j, k, es) && order(key.data(), entry_at(leaf, j, es)) >= 0) ++j;
-    std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
-    uint8_t* block = content.data();
+    int j = place_in_block(leaf, key.data(), n, k, order);
+    // The block is changed where the window holds it: it reaches the file when its slot is
+    // wanted for another block, or at the end of the task.
+    uint8_t* block = leaf;
     std::memmove(entry_at(block, j + 1, es), entry_at(block, j, es),
                  static_cast<size_t>((n - 1 - j) * es));
     std::memcpy(entry_at(block, j, es), key.data(), static_cast<size_t>(k));
     set_entry_record(entry_at(block, j, es), k, record_number);
     bool highest = j == n - 1 || !used(block, j + 1, k, es);
-
-    int old_count = index_key_count(s);
-    // The block goes back into the window, changed: it reaches the file when its slot is
-    // wanted for another block or at the end of the task.
-    if (!store_index_block(s, blk, block)) {
-      std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
-      report_disk_error(s, 26, " ");
-      return 0;
-    }
-    set_index_key_count(s, old_count + 1);
+    store_index_block(s, blk, block);  // held: only marked changed
+    set_index_key_count(s, index_key_count(s) + 1);
     if (highest) std::memcpy(root_entry, key.data(), static_cast<size_t>(k));
     return 1;
   }
@@ -465,6 +483,18 @@ int save_index_changes(Session& s) {
     return 1;
   }
   if (s.file.inspect_only) return 1;
+  if (s.loop.add_restart && ix.marked_on_disk && index_is_current(s)) {
+    // Between two runs of the add task: the changes and the header go to the file (the reload
+    // reads them), the records are flushed, and the mark stays.
+    bool kept = write_changed_blocks(s) && save_index_block(s, index_root(s), 0) &&
+                save_index_header(s) && flush_record_file(s);
+    if (!kept) {
+      index_save_failed(s);
+      return 0;
+    }
+    ix.mark_kept = true;
+    return 1;
+  }
   const std::string& path = s.file.index_file_path;
   // The root, then everything flushed, the records the index names first; only then does the
   // header go without the task's mark, and is flushed in its turn.

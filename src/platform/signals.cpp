@@ -83,6 +83,9 @@ bool SignalTerminal::wait_for_key(int timeout_ms) {
   // script in batch mode never block.
   if (!inner_.batch() && ending()) return true;
   bool waiting = inner_.wait_for_key(timeout_ms);
+  // A key came, and the descriptor was read since the last key was taken (a poll just
+  // before, as every key wait begins with one): the signal, if one comes, is seen next time.
+  if (waiting && looked_) return true;
   looked_ = true;
   return ending() || waiting;
 }

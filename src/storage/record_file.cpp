@@ -201,6 +201,31 @@ uint8_t* read_record(Session& s, int n, bool reload) {
   return target + static_cast<long>(n - first) * r;
 }
 
+int read_record_run(Session& s, int first, int last) {
+  ActiveFile& f = s.file;
+  if (first < 1 || last < first || last > f.record_count || !window_usable(s)) return 0;
+  last = std::min(last, first + f.window_size - 1);
+  const int r = f.record_size;
+  DiskCursor cursor(s);
+  RecordHandle file(s, 0);
+  if (!file.ok()) {
+    report_disk_error(s, 19, " Can't open file. ");
+    return 0;
+  }
+  uint8_t* target = s.areas.file_ram.data() + r;
+  f.window_first = first;
+  f.window_last = last;
+  int wanted = (last - first + 1) * r;
+  int got = s.dos.read_at(file.get(), target, wanted, static_cast<long>(first) * r);
+  if (got < wanted) read_error(s, true, " Read error.");
+  if (f.read_error_count != 0) {
+    empty_window(f);
+    report_disk_error(s, 20, " Possible damaged file. ");
+    return 0;
+  }
+  return 1;
+}
+
 int write_record(Session& s, int n, const uint8_t* record) {
   ActiveFile& f = s.file;
   if (n < 0 || n > f.record_count + 1) return report_disk_error(s, 25, " Record # too big. ");

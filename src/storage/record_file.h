@@ -51,6 +51,10 @@ int flush_record_file(Session& s);
 // n = 0. Reads the window from the disk when n lies outside it or `reload` is set. Null on
 // failure, and for every read from the disk once a read has failed, until the record check.
 uint8_t* read_record(Session& s, int n, bool reload);
+// Reads records first to last (at most as many as the window holds) into the record window
+// in one read, whatever single_record_mode says: a walk that needs them all reads them as one
+// run. 1, or 0 after the report (the window then holds none, as after a failed read_record).
+int read_record_run(Session& s, int first, int last);
 // Writes record_size bytes as record n (at most record_count + 1; 0 writes the header).
 int write_record(Session& s, int n, const uint8_t* record);
 // Pushes record n onto the deleted chain and writes header and record, then removes the
