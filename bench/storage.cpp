@@ -343,9 +343,12 @@ std::string sql_text(const std::string& text) {
   return out + "'";
 }
 
-std::string insert_statements(const std::vector<Row>& data) {
+// The rows as INSERTs, committed every `per_commit` rows (0: all in one transaction).
+std::string insert_statements(const std::vector<Row>& data, size_t per_commit = 0) {
   std::string sql = "BEGIN;\n";
-  for (const Row& r : data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    const Row& r = data[i];
+    if (per_commit > 0 && i > 0 && i % per_commit == 0) sql += "COMMIT;\nBEGIN;\n";
     sql +=
         "INSERT INTO t VALUES(" + sql_text(r.name) + "," + r.qty + "," + sql_text(r.note) + ");\n";
   }
@@ -451,6 +454,9 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   if (sqlite) {
     write_file(dir + "/inserts.sql", insert_statements(data));
     write_file(dir + "/add.sql", insert_statements(added));
+    // VORN brings its files up to date (a flush to the disk) every 20 records, its file update
+    // mode at start: the same durability points for the peer.
+    write_file(dir + "/add20.sql", insert_statements(added, 20));
     if (bench::run_process(dir, {"sqlite3", dir + "/empty.db", kCreateTable}).wall < 0) return 1;
   }
 
@@ -528,6 +534,8 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   if (sqlite) {
     cases.push_back({"sqlite3 program: 1,000 INSERTs, indexed, one transaction",
                      sqlite_run("add.db", "add.sql", kAdded)});
+    cases.push_back({"sqlite3 program: 1,000 INSERTs, indexed, a commit every 20",
+                     sqlite_run("add20.db", "add20.sql", kAdded)});
   }
   // The build leaves the full file with its index for the in-process walk.
   for (int r = 0; r < kProcessRuns; ++r) {
@@ -585,6 +593,8 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
     const Stats add20 = stats("VORN add 1,000 records, index mode 20 (batches)", cpu);
     bench::print_ratio("add 1,000, mode 1 / sqlite3 program", add1,
                        stats("sqlite3 program: 1,000 INSERTs, indexed, one transaction", cpu), 1.5);
+    bench::print_ratio("add 1,000, mode 1 / sqlite3 committing every 20 (same flushes)", add1,
+                       stats("sqlite3 program: 1,000 INSERTs, indexed, a commit every 20", cpu));
     bench::print_ratio("add 1,000, mode 20 / mode 1 (goal: below 1)", add20, add1);
     const Stats start = stats("VORN start, load the empty file, quit", cpu);
     if (add1.ok && start.ok) {
