@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   // that end the program are read, not acted on, from here on.
   std::unique_ptr<vorn::SignalWatch> watch = vorn::SignalWatch::install();
   int signal_fd = watch ? watch->fd() : -1;
+  const volatile sig_atomic_t* signal_arrived = watch ? watch->arrived() : nullptr;
 
   std::vector<vorn::ScriptItem> items;
   if (!play.empty()) {
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
     }
   }
   if (play.empty() && screen_log.empty()) {
-    vorn::SignalTerminal ending(*user_terminal, signal_fd);
+    vorn::SignalTerminal ending(*user_terminal, signal_fd, vorn::SignalTerminal::kEscKeys,
+                                signal_arrived);
     return vorn::launch(ending, options);
   }
 
@@ -179,6 +181,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn: cannot write screen log %s\n", screen_log.c_str());
     return 2;
   }
-  vorn::SignalTerminal ending(terminal, signal_fd);
+  vorn::SignalTerminal ending(terminal, signal_fd, vorn::SignalTerminal::kEscKeys, signal_arrived);
   return vorn::launch(ending, options);
 }

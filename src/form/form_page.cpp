@@ -102,9 +102,10 @@ void put_data_char(Session& s, int code) {
 
 void draw_overlay(Session& s, int page) {
   ActiveFile& f = s.file;
+  // A page without an overlay leaves the buffer as it is: the overlay it holds is drawn again
+  // without a read when its page comes back.
   if (page >= 1 && page <= MAX_OVERLAY_PAGE &&
       f.overlay_state[static_cast<size_t>(page)] == OVERLAY_MISSING) {
-    f.current_overlay = 0;
     return;
   }
   if (f.current_overlay != page && !load_overlay(s, page)) return;

@@ -129,6 +129,10 @@ int dos_commands(Session& s) {
     set_cursor(s, 0, 0);
     clear_to_bottom(s, 0);
     int result = run_command(input_text(buf), command_directory(s), s.terminal, true);
+    // The command may have made, renamed or replaced files: names are looked up afresh and
+    // the files held open are opened again by name.
+    s.dos.forget_names();
+    s.dos.release_all_held();
     if (result != 0) {
       char text[32];
       std::snprintf(text, sizeof text, "Disk op Error %d", result);

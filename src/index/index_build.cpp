@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -24,15 +25,24 @@ namespace {
 constexpr int kExtractFailed = -1;
 constexpr long kStreamBuffer = 1 << 16;
 
-// Sequential reads of a run file through a buffer: a run is read entry by entry.
-class RunReader {
+// Where the sorted entries of a build come from: one run, or all the runs merged.
+class EntrySource {
  public:
-  RunReader(Dos& dos, int handle) : dos_(dos), file_(dos, handle) {}
-  bool ok() const { return file_.ok(); }
-  bool failed() const { return failed_; }
+  virtual ~EntrySource() = default;
+  // Reads up to n bytes of entries; fewer only at the end or after a read error.
+  virtual long read(uint8_t* dst, long n) = 0;
+  virtual bool failed() const = 0;
+};
 
-  // Reads up to n bytes; fewer only at the end of the file or after a read error.
-  long read(uint8_t* dst, long n) {
+// Sequential reads of a run file through a buffer: a run is read entry by entry.
+class RunReader : public EntrySource {
+ public:
+  RunReader(Dos& dos, int handle, long buffer = kStreamBuffer)
+      : dos_(dos), file_(dos, handle), buf_(static_cast<size_t>(buffer)) {}
+  bool ok() const { return file_.ok(); }
+  bool failed() const override { return failed_; }
+
+  long read(uint8_t* dst, long n) override {
     long got = 0;
     while (got < n) {
       if (pos_ == len_ && !fill()) break;
@@ -60,7 +70,7 @@ class RunReader {
 
   Dos& dos_;
   DosFile file_;
-  std::vector<uint8_t> buf_ = std::vector<uint8_t>(kStreamBuffer);
+  std::vector<uint8_t> buf_;
   long pos_ = 0, len_ = 0;
   bool at_end_ = false, failed_ = false;
 };
@@ -117,14 +127,39 @@ uint8_t* window_start(Session& s, const BuildPlan& plan) {
   return s.areas.index_ram.data() + INDEX_HEADER_SIZE + plan.B;
 }
 
+// A text key as the key order sees it: from its first byte that is not a blank, a-z as A-Z,
+// ended by a zero byte, zero-filled to k bytes. Two such keys compare as bytes (memcmp) in
+// the order the comparison gives the keys themselves, so that a sort or merge makes each key's
+// form once instead of at every comparison.
+void sortable_key(const uint8_t* key, int k, uint8_t* out) {
+  int i = 0;
+  while (i < k && key[i] == ' ') ++i;
+  int o = 0;
+  for (; i < k && key[i] != 0; ++i) {
+    uint8_t c = key[i];
+    out[o++] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - ('a' - 'A')) : c;
+  }
+  std::fill(out + o, out + k, uint8_t{0});
+}
+
 // Sorts `count` entries in place by key; equal keys keep their record order.
 void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
   long es = plan.es;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return plan.order(entries + a * es, entries + b * es) < 0;
-  });
+  const int k = plan.field.length;
+  if (plan.order.numeric) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return plan.order(entries + a * es, entries + b * es) < 0;
+    });
+  } else {
+    std::vector<uint8_t> keys(static_cast<size_t>(count) * static_cast<size_t>(k));
+    for (int i = 0; i < count; ++i) sortable_key(entries + i * es, k, keys.data() + i * k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return std::memcmp(keys.data() + static_cast<long>(a) * k,
+                         keys.data() + static_cast<long>(b) * k, static_cast<size_t>(k)) < 0;
+    });
+  }
   std::vector<uint8_t> sorted(static_cast<size_t>(count * es));
   for (int i = 0; i < count; ++i) {
     std::memcpy(sorted.data() + i * es, entries + order[static_cast<size_t>(i)] * es,
@@ -132,6 +167,95 @@ void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
   }
   std::copy(sorted.begin(), sorted.end(), entries);
 }
+
+// The runs 1 to r as the build once merged them, two by two (runs j and j + 1 into run r + 1,
+// for j = 1, 3, 5, ...; the first of two taken on equal keys): the rank of each run among
+// equal keys, lowest first. Run j's rank, by merge tree from the root, left side first.
+std::vector<int> tie_ranks(int r) {
+  std::vector<std::pair<int, int>> children(static_cast<size_t>(2 * r + 1), {0, 0});
+  int last = r;
+  for (int j = 1; j < last; j += 2) {
+    ++last;
+    children[static_cast<size_t>(last)] = {j, j + 1};
+  }
+  std::vector<int> rank(static_cast<size_t>(r) + 1, 0);
+  int next = 0;
+  std::vector<int> stack = {last};
+  while (!stack.empty()) {
+    int node = stack.back();
+    stack.pop_back();
+    if (node <= r) {
+      rank[static_cast<size_t>(node)] = next++;
+      continue;
+    }
+    stack.push_back(children[static_cast<size_t>(node)].second);
+    stack.push_back(children[static_cast<size_t>(node)].first);
+  }
+  return rank;
+}
+
+// The entries of all runs in key order, read from each run as it is needed.
+class RunMerge : public EntrySource {
+ public:
+  RunMerge(Dos& dos, const BuildPlan& plan, std::vector<int> ranks)
+      : dos_(dos), plan_(plan), ranks_(std::move(ranks)) {}
+
+  // Adds the next run (runs are added in order, 1 first); false when it cannot be read.
+  bool add(int handle) {
+    const size_t runs = ranks_.size() - 1;
+    // The buffers together take no more than a pairwise merge's three did.
+    const long buffer = std::max<long>(4096, 3 * kStreamBuffer / static_cast<long>(runs));
+    in_.push_back(std::make_unique<RunReader>(dos_, handle, buffer));
+    if (!in_.back()->ok()) return false;
+    const size_t i = in_.size() - 1;
+    entries_.emplace_back(static_cast<size_t>(plan_.es));
+    keys_.emplace_back(static_cast<size_t>(plan_.field.length));
+    if (next(i)) push(i);
+    return true;
+  }
+
+  long read(uint8_t* dst, long n) override {
+    long got = 0;
+    while (got + plan_.es <= n && !heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return later(a, b); });
+      size_t i = heap_.back();
+      heap_.pop_back();
+      std::memcpy(dst + got, entries_[i].data(), static_cast<size_t>(plan_.es));
+      got += plan_.es;
+      if (next(i)) push(i);
+    }
+    return got;
+  }
+  bool failed() const override {
+    return std::any_of(in_.begin(), in_.end(), [](const auto& r) { return r->failed(); });
+  }
+
+ private:
+  bool next(size_t i) {
+    if (in_[i]->read(entries_[i].data(), plan_.es) != plan_.es) return false;
+    if (!plan_.order.numeric) sortable_key(entries_[i].data(), plan_.field.length, keys_[i].data());
+    return true;
+  }
+  void push(size_t i) {
+    heap_.push_back(i);
+    std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return later(a, b); });
+  }
+  // Whether run a's entry comes after run b's: by key, then by the runs' rank.
+  bool later(size_t a, size_t b) const {
+    int c = plan_.order.numeric ? plan_.order(entries_[a].data(), entries_[b].data())
+                                : std::memcmp(keys_[a].data(), keys_[b].data(),
+                                              static_cast<size_t>(plan_.field.length));
+    if (c != 0) return c > 0;
+    return ranks_[a + 1] > ranks_[b + 1];
+  }
+
+  Dos& dos_;
+  const BuildPlan& plan_;
+  std::vector<int> ranks_;
+  std::vector<std::unique_ptr<RunReader>> in_;
+  std::vector<std::vector<uint8_t>> entries_, keys_;
+  std::vector<size_t> heap_;
+};
 
 // Puts the keys of the live records from `next` on into the window, at most m of them, and
 // sorts them; `next` moves behind the last record read. The number of entries, or
@@ -195,43 +319,10 @@ int memory_build(Session& s, BuildPlan& plan) {
   return 1;
 }
 
-int merge_runs(Session& s, BuildPlan& plan, int a, int out) {
-  RunReader in_a(s.dos, s.dos.open(run_file_path(s, a), 0));
-  if (!in_a.ok()) return report_disk_error(s, 45, " ina");
-  RunReader in_b(s.dos, s.dos.open(run_file_path(s, a + 1), 0));
-  if (!in_b.ok()) return report_disk_error(s, 45, " inb");
-  RunWriter writer(s.dos, s.dos.create(run_file_path(s, out)));
-  if (!writer.ok()) return report_disk_error(s, 45, " out");
-  plan.runs.push_back(out);
-
-  long es = plan.es;
-  std::vector<uint8_t> ea(static_cast<size_t>(es)), eb(static_cast<size_t>(es));
-  bool has_a = in_a.read(ea.data(), es) == es;
-  bool has_b = in_b.read(eb.data(), es) == es;
-  long written = 0;
-  while ((has_a || has_b) && !writer.failed()) {
-    if (has_a && (!has_b || plan.order(ea.data(), eb.data()) <= 0)) {
-      writer.put(ea.data(), es);
-      has_a = in_a.read(ea.data(), es) == es;
-    } else {
-      writer.put(eb.data(), es);
-      has_b = in_b.read(eb.data(), es) == es;
-    }
-    if ((++written & 4095) == 0) refresh_screen(s);
-  }
-  if (!writer.finish()) return report_disk_error(s, 62, " ");
-  if (in_a.failed() || in_b.failed()) return 0;
-  s.dos.remove(run_file_path(s, a));
-  s.dos.remove(run_file_path(s, a + 1));
-  std::erase(plan.runs, a);
-  std::erase(plan.runs, a + 1);
-  return 1;
-}
-
 // Writes the index file from the one sorted run: header, root, then the run cut into blocks,
 // and the root again once it is filled. The file is made under a temporary name and takes the
 // index's name only when complete, so that the old index stands until then.
-int stream_index(Session& s, BuildPlan& plan, int run, int total) {
+int stream_index(Session& s, BuildPlan& plan, EntrySource& in, int total) {
   int e = total / plan.n + 1;
   if (e > plan.n) return 0;
   uint8_t* root = index_root(s);
@@ -243,8 +334,6 @@ int stream_index(Session& s, BuildPlan& plan, int run, int total) {
   RunWriter index(s.dos, file.get(), false);
   if (!index.ok()) return 0;
   index.put(s.areas.index_ram.data(), INDEX_HEADER_SIZE + plan.B);
-  RunReader in(s.dos, s.dos.open(run_file_path(s, run), 0));
-  if (!in.ok()) return 0;
 
   std::vector<uint8_t> block(static_cast<size_t>(plan.B));
   std::vector<uint8_t> highest(static_cast<size_t>(plan.es), 0);
@@ -267,8 +356,6 @@ int stream_index(Session& s, BuildPlan& plan, int run, int total) {
   if (s.dos.seek(file.get(), INDEX_HEADER_SIZE, 0) < 0) return 0;
   root_block.put(root, plan.B);
   if (!root_block.flush() || !file.commit()) return 0;
-  s.dos.remove(run_file_path(s, run));
-  std::erase(plan.runs, run);
   place_index_window(s);
   drop_index_window(s);
   return 1;
@@ -309,11 +396,17 @@ int external_build(Session& s, BuildPlan& plan) {
 
   clear_bottom_line(s);
   put_string(s, "Merging files...");
-  for (int j = 1; j < r; j += 2) {
-    ++r;
-    if (!merge_runs(s, plan, j, r)) return 0;
+  // All runs are merged in one pass, straight into the index file. Equal keys come out in the
+  // order the merging of the runs two by two gives them, so that the index holds the same
+  // bytes as if it had been made through the merged run files.
+  RunMerge merge(s.dos, plan, tie_ranks(r));
+  for (int run = 1; run <= r; ++run) {
+    if (!merge.add(s.dos.open(run_file_path(s, run), 0))) return report_disk_error(s, 45, " ina");
   }
-  return stream_index(s, plan, r, total);
+  if (!stream_index(s, plan, merge, total)) return 0;
+  for (int run = 1; run <= r; ++run) s.dos.remove(run_file_path(s, run));
+  plan.runs.clear();
+  return 1;
 }
 
 // Run files a build stopped half-way (a crash, a kill) left behind: "xt" and a number, with no

@@ -99,9 +99,12 @@ struct Checker {
   }
 
   // The data blocks in root order, checked one by one and across; the entries' record
-  // numbers are collected in `entries`. `file` holds the index as stored (header, root, the
-  // data blocks), as far as it goes.
-  void check_blocks(std::span<const uint8_t> file, std::multimap<int, const uint8_t*>& entries) {
+  // numbers are collected in `entries` (when given), or each checked against `record_count`
+  // (when not negative). `file` holds the index as stored (header, root, the data blocks), as
+  // far as it goes.
+  void check_blocks(std::span<const uint8_t> file, std::multimap<int, const uint8_t*>* entries,
+                    int record_count = -1) {
+    bool outside_told = false;
     const uint8_t* root = index_root(s);
     std::vector<int> seen(static_cast<size_t>(e) + 1, 0);
     for (int i = e; i < n; ++i) {
@@ -161,7 +164,12 @@ struct Checker {
           fail(format("block %d entry %d is below the key before it", blk, j));
         }
         previous_key = entry;
-        entries.emplace(entry_record(entry, k), entry);
+        const int number = entry_record(entry, k);
+        if (entries) entries->emplace(number, entry);
+        if (record_count >= 0 && !outside_told && number > record_count) {
+          fail(format("an entry names record %d outside 1 to %d", number, record_count));
+          outside_told = true;
+        }
       }
       if (order(root_entry, entry_at(block, used - 1, es)) != 0) {
         fail(format("root entry %d is not the highest key of block %d", i, blk));
@@ -183,10 +191,12 @@ struct Checker {
     }
   }
 
-  // The window must be a clean copy of the file.
+  // A block the window holds unchanged must be a copy of the file's.
   void check_window(std::span<const uint8_t> file) {
     const IndexState& ix = s.index;
-    for (int b = ix.index_window_first; b <= std::min(ix.index_window_last, e); ++b) {
+    for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+      int b = ix.slot_block[i];
+      if (b < 1 || b > e || ix.slot_dirty[i]) continue;
       const uint8_t* held = window_block(s, b);
       long at = INDEX_HEADER_SIZE + b * B;
       if (held && at + B <= static_cast<long>(file.size()) &&
@@ -247,15 +257,26 @@ IndexReport check_index(Session& s, bool with_records) {
       c.fail("the header and root in RAM differ from the file");
     }
   }
+  // The index as the session holds it: blocks changed in the window and not written back yet
+  // count as they are there.
+  const IndexState& ix = s.index;
+  for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+    int b = ix.slot_block[i];
+    long at = INDEX_HEADER_SIZE + b * c.B;
+    if (b < 1 || b > c.e || !ix.slot_dirty[i]) continue;
+    if (static_cast<long>(file.size()) < at + c.B) file.resize(static_cast<size_t>(at + c.B), 0);
+    const uint8_t* held = window_block(s, b);
+    std::copy(held, held + c.B, file.begin() + at);
+  }
   std::multimap<int, const uint8_t*> entries;
-  c.check_blocks(file, entries);
+  c.check_blocks(file, &entries);
   c.check_window(file);
   if (with_records) c.check_records(entries);
   return c.report;
 }
 
 bool whole_index_in_ram(const Session& s) {
-  return s.index.index_window_first == 1 && s.index.index_window_last == index_last_block(s) &&
+  return window_in_file_order(s) &&
          INDEX_HEADER_SIZE + (index_last_block(s) + 1) * index_block_size(s) <=
              static_cast<long>(s.areas.index_ram.size());
 }
@@ -271,10 +292,8 @@ IndexReport check_index_at_load(Session& s, long stored_size, int record_count) 
   }
   c.check_root_and_count();
   if (!c.report.ok() || !whole_index_in_ram(s)) return c.report;
-  std::multimap<int, const uint8_t*> entries;
   c.check_blocks(std::span<const uint8_t>(s.areas.index_ram.data(), static_cast<size_t>(whole)),
-                 entries);
-  if (record_count >= 0) c.check_record_numbers(entries, record_count);
+                 nullptr, record_count);
   return c.report;
 }
 

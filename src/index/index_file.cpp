@@ -156,6 +156,22 @@ int KeyOrder::operator()(const uint8_t* a, const uint8_t* b) const {
     if (x > y) return 1;
     return 0;
   }
+  auto fold = [](int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
+  if (length > 0 && a[0] != ' ' && b[0] != ' ') {
+    // Without leading blanks both keys are compared from their first byte: bytes that are
+    // equal as they stand need no folding, which keeps keys with long shared prefixes cheap.
+    for (int p = 0; p < length; ++p) {
+      int x = a[p], y = b[p];
+      if (x == y) {
+        if (x == 0) return 0;
+        continue;
+      }
+      x = fold(x);
+      y = fold(y);
+      if (x != y) return x - y;
+    }
+    return 0;
+  }
   int i = 0, j = 0;
   while (i < length && a[i] == ' ') ++i;
   while (j < length && b[j] == ' ') ++j;
@@ -205,6 +221,73 @@ void show_improper_index(Session& s) {
   press_space(s);
 }
 
+namespace {
+
+uint8_t* slot_data(Session& s, int slot) {
+  long B = index_block_size(s);
+  return s.areas.index_ram.data() + window_offset() + B + static_cast<long>(slot) * B;
+}
+
+void forget_slots(IndexState& ix, int W) {
+  ix.slot_block.assign(static_cast<size_t>(std::max(W, 0)), 0);
+  ix.slot_dirty.assign(ix.slot_block.size(), 0);
+  ix.slot_used.assign(ix.slot_block.size(), 0);
+  ix.block_slot.assign(MAX_BLOCK_ENTRIES + 2, 0);
+  ix.use_clock = 0;
+}
+
+void touch(IndexState& ix, int slot) {
+  ix.slot_used[static_cast<size_t>(slot)] = ++ix.use_clock;
+}
+
+// Slot `slot` now holds block b (0: nothing), unchanged.
+void assign_slot(IndexState& ix, int slot, int b) {
+  size_t i = static_cast<size_t>(slot);
+  if (ix.slot_block[i] > 0) ix.block_slot[static_cast<size_t>(ix.slot_block[i])] = 0;
+  ix.slot_block[i] = b;
+  ix.slot_dirty[i] = 0;
+  if (b > 0) ix.block_slot[static_cast<size_t>(b)] = slot + 1;
+  touch(ix, slot);
+}
+
+int held_slot(const IndexState& ix, int b) {
+  if (b < 1 || static_cast<size_t>(b) >= ix.block_slot.size()) return -1;
+  return ix.block_slot[static_cast<size_t>(b)] - 1;
+}
+
+// Writes the block of a slot to the file (any block number the root can have).
+int write_slot(Session& s, int slot) {
+  IndexState& ix = s.index;
+  int b = ix.slot_block[static_cast<size_t>(slot)];
+  long B = index_block_size(s);
+  if (!write_block(s, false, s.file.index_file_path, slot_data(s, slot), B,
+                   INDEX_HEADER_SIZE + b * B)) {
+    report_disk_error(s, 12, " Index blk save. ");
+    return 0;
+  }
+  ix.slot_dirty[static_cast<size_t>(slot)] = 0;
+  return 1;
+}
+
+// A slot for another block: an empty one, else the one used least recently, written first
+// when it was changed. -1 after a failed write (reported).
+int free_slot(Session& s) {
+  IndexState& ix = s.index;
+  int victim = -1;
+  for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+    if (ix.slot_block[i] == 0) return static_cast<int>(i);
+    if (victim < 0 || ix.slot_used[i] < ix.slot_used[static_cast<size_t>(victim)]) {
+      victim = static_cast<int>(i);
+    }
+  }
+  if (victim < 0) return -1;
+  if (ix.slot_dirty[static_cast<size_t>(victim)] && !write_slot(s, victim)) return -1;
+  assign_slot(ix, victim, 0);
+  return victim;
+}
+
+}  // namespace
+
 long place_index_window(Session& s) {
   IndexState& ix = s.index;
   long ram = index_ram_bytes(s);
@@ -212,43 +295,99 @@ long place_index_window(Session& s) {
   int e = index_last_block(s);
   ix.index_window_blocks = B > 0 ? static_cast<int>((ram - INDEX_RAM_OVERHEAD) / B - 2) : 0;
   int W = std::max(ix.index_window_blocks, 0);
-  ix.index_window_first = 1;
   long whole = INDEX_HEADER_SIZE + (e + 1) * B;
-  ix.index_window_last = whole <= ram - 20 - B ? e : std::min(W, e);
+  int loaded = std::min(whole <= ram - 20 - B ? e : W, std::min(W, e));
   // The spare block of a split lies behind the whole window, 2 bytes apart.
   ix.split_offset = INDEX_HEADER_SIZE + (W + 1) * B + 2;
-  return INDEX_HEADER_SIZE + (ix.index_window_last + 1) * B;
+  // The first blocks lie in the first slots, as the load reads them in one piece.
+  forget_slots(ix, W);
+  for (int b = 1; b <= loaded; ++b) assign_slot(ix, b - 1, b);
+  return INDEX_HEADER_SIZE + (loaded + 1) * B;
 }
 
 void drop_index_window(Session& s) {
-  s.index.index_window_first = 1;
-  s.index.index_window_last = 0;
+  forget_slots(s.index, s.index.index_window_blocks);
 }
 
 uint8_t* window_block(Session& s, int b) {
-  const IndexState& ix = s.index;
-  if (b < ix.index_window_first || b > ix.index_window_last) return nullptr;
-  long B = index_block_size(s);
-  return s.areas.index_ram.data() + window_offset() + B + (b - ix.index_window_first) * B;
+  IndexState& ix = s.index;
+  int slot = held_slot(ix, b);
+  if (slot < 0 || slot >= static_cast<int>(ix.slot_block.size())) return nullptr;
+  touch(ix, slot);
+  return slot_data(s, slot);
 }
 
-int refresh_index_window(Session& s) {
-  long load = place_index_window(s);
+int index_blocks_held(const Session& s) {
+  return static_cast<int>(std::count_if(s.index.slot_block.begin(), s.index.slot_block.end(),
+                                        [](int b) { return b > 0; }));
+}
+
+bool window_in_file_order(const Session& s) {
+  const IndexState& ix = s.index;
+  int e = index_last_block(s);
+  if (e > static_cast<int>(ix.slot_block.size())) return false;
+  for (int b = 1; b <= e; ++b) {
+    if (ix.slot_block[static_cast<size_t>(b - 1)] != b) return false;
+  }
+  return true;
+}
+
+int store_index_block(Session& s, int b, const uint8_t* content) {
+  IndexState& ix = s.index;
   long B = index_block_size(s);
-  long first = INDEX_HEADER_SIZE + B;
-  if (load <= first) return 1;
-  uint8_t* ram = s.areas.index_ram.data();
-  std::fill(ram + first, ram + load, 0);
-  if (!read_block(s, s.file.index_file_path, ram + first, load - first, first)) {
-    drop_index_window(s);
+  if (b < 1 || b > index_block_entries(s) || ix.slot_block.empty()) {
+    report_disk_error(s, 10, " ");
     return 0;
+  }
+  int slot = held_slot(ix, b);
+  if (slot < 0) {
+    slot = free_slot(s);
+    if (slot < 0) return 0;
+    assign_slot(ix, slot, b);
+  }
+  uint8_t* held = slot_data(s, slot);
+  if (held != content) std::memmove(held, content, static_cast<size_t>(B));
+  ix.slot_dirty[static_cast<size_t>(slot)] = 1;
+  touch(ix, slot);
+  return 1;
+}
+
+int write_changed_blocks(Session& s) {
+  IndexState& ix = s.index;
+  int e = index_last_block(s);
+  // In block order, so that the writes go through the file from front to back.
+  std::vector<int> slots;
+  for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+    if (ix.slot_block[i] > 0 && ix.slot_dirty[i]) slots.push_back(static_cast<int>(i));
+  }
+  std::sort(slots.begin(), slots.end(), [&](int a, int b) {
+    return ix.slot_block[static_cast<size_t>(a)] < ix.slot_block[static_cast<size_t>(b)];
+  });
+  for (int slot : slots) {
+    if (!write_slot(s, slot)) return 0;
+  }
+  // Blocks a deletion dropped behind the last one were written as they last were, as every
+  // change of theirs is; they are no part of the index any more.
+  for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+    if (ix.slot_block[i] > e) assign_slot(ix, static_cast<int>(i), 0);
   }
   return 1;
 }
 
+bool index_blocks_changed(const Session& s) {
+  const IndexState& ix = s.index;
+  for (size_t i = 0; i < ix.slot_block.size(); ++i) {
+    if (ix.slot_block[i] > 0 && ix.slot_dirty[i]) return true;
+  }
+  return false;
+}
+
 int load_index(Session& s) {
   std::vector<uint8_t>& ram = s.areas.index_ram;
-  // The disk's header is what this session now holds: no change of it is pending.
+  // The disk's header is what this session now holds: no change of it is pending, unless the
+  // mark on it is the one kept between two runs of the add task.
+  const bool kept = s.index.mark_kept;
+  s.index.mark_kept = false;
   s.index.marked_on_disk = false;
   s.index.mark_unsaved = false;
   if (s.file.index_name.empty() || ram.size() < INDEX_HEADER_SIZE) return fail_load(s);
@@ -262,6 +401,11 @@ int load_index(Session& s) {
   if (compare_nocase(owner, s.file.file_name, 7) != 0 || !header_fits_file(s)) {
     show_improper_index(s);
     return fail_load(s);
+  }
+  if (kept && index_current_mark_set(s)) {
+    const std::string& name = s.file.file_name;
+    ram[IH_CURRENT_MARK] = name.size() > 7 ? static_cast<uint8_t>(name[7]) : 0;
+    s.index.marked_on_disk = true;
   }
   long B = index_block_size(s);
   if ((index_ram_bytes(s) - INDEX_RAM_OVERHEAD) / B < 3) {
@@ -297,29 +441,21 @@ uint8_t* get_index_block(Session& s, int b) {
   }
   if (uint8_t* held = window_block(s, b)) return held;
   IndexState& ix = s.index;
-  int W = ix.index_window_blocks;
-  if (W < 1) {
+  // A miss reads the one block asked for, into the slot used least recently.
+  int slot = ix.index_window_blocks < 1 ? -1 : free_slot(s);
+  if (slot < 0) {
     report_disk_error(s, 9, " Index read. ");
     return nullptr;
   }
-  int first = b, last = b + W - 1;
-  if (last > e) {
-    last = e;
-    first = e - W + 1;
-  }
-  if (first < 1) first = 1;
   long B = index_block_size(s);
-  uint8_t* window = s.areas.index_ram.data() + window_offset() + B;
-  long length = (last - first + 1) * B;
-  std::fill(window, window + length, 0);
-  if (!read_block(s, s.file.index_file_path, window, length, INDEX_HEADER_SIZE + first * B)) {
-    drop_index_window(s);
+  uint8_t* window = slot_data(s, slot);
+  std::fill(window, window + B, 0);
+  if (!read_block(s, s.file.index_file_path, window, B, INDEX_HEADER_SIZE + b * B)) {
     report_disk_error(s, 9, " Index read. ");
     return nullptr;
   }
-  ix.index_window_first = first;
-  ix.index_window_last = last;
-  return window_block(s, b);
+  assign_slot(ix, slot, b);
+  return window;
 }
 
 int save_index_block(Session& s, const uint8_t* block, int b) {

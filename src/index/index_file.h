@@ -1,8 +1,9 @@
 // The index file and its image in index RAM. The file is an 18-byte header, a root block and
 // up to n data blocks of n (key, record number) entries. Index RAM holds the header, the root
 // block, a window of W consecutive data blocks, a 2-byte gap and the spare block of a split.
-// The window is never written back: every change to a data block is saved at once, so the
-// window is always a clean copy of the file.
+// The window is a cache of data blocks: a miss reads the one block needed into the slot used
+// least recently; a changed block is written back when its slot is taken or at the end of the
+// task, before the index is marked current again.
 #pragma once
 
 #include <cstdint>
@@ -94,15 +95,26 @@ int save_index_block(Session& s, const uint8_t* block, int b);
 int save_index_header(Session& s);
 int write_index_file(Session& s);
 
-// Sets W and places the window for the header in RAM (first block 1), as a load does; returns
-// the bytes of index RAM the load reads (header, root and the window's blocks).
+// Sets W and places the window for the header in RAM, as a load does: the cache is emptied and
+// its first slots given the first blocks (the ones the load reads: all of them when the whole
+// index fits); returns the bytes of index RAM the load reads (header, root and those blocks).
 long place_index_window(Session& s);
-// Reads the window afresh from the file behind the header and root kept in RAM.
-int refresh_index_window(Session& s);
-// Forgets the window's blocks, so that the next access reads from the file.
+// Forgets the window's blocks, changed ones too, so that the next access reads from the file
+// (the file was replaced, or what the window held is no longer to be trusted).
 void drop_index_window(Session& s);
 // Where block b lies in the window, or null when it is not held.
 uint8_t* window_block(Session& s, int b);
+// The blocks the window holds; whether it holds blocks 1 to e in its first slots, in order (so
+// that index RAM from the header on is the file's image, as right after a load).
+int index_blocks_held(const Session& s);
+bool window_in_file_order(const Session& s);
+// Puts `content` into the window as block b (1 to n) and marks it changed: it is written to
+// the file when its slot is needed for another block, or by write_changed_blocks. 1, or 0
+// when a changed block had to be written first and that failed (reported).
+int store_index_block(Session& s, int b, const uint8_t* content);
+// Writes every changed block of the window to the file, in block order; 1 or 0 (reported).
+int write_changed_blocks(Session& s);
+bool index_blocks_changed(const Session& s);
 
 // The index is refused with "Improper index." (owner, header and root checks of the load).
 void show_improper_index(Session& s);

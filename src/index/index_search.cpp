@@ -84,6 +84,26 @@ struct Walker {
 
   bool truncated() const { return !numeric() && field.length < field.size; }
 
+  // The records a block's keys lead to, in ascending order: where several of them lie close
+  // together in the file, they are read into the record window as one run when the first of
+  // them is wanted, so that a walk over records stored near key order reads the file in
+  // pieces, not record by record. A record alone is read as the caller's mode says.
+  std::vector<int> wanted;
+  static constexpr int kRunGap = 8;  // records between two of a run, at most
+
+  void read_run_of(int number) {
+    const ActiveFile& f = s.file;
+    if (number >= f.window_first && number <= f.window_last) return;
+    auto at = std::lower_bound(wanted.begin(), wanted.end(), number);
+    if (at == wanted.end() || *at != number) return;
+    auto lo = at, hi = at;
+    const int room = f.window_size;
+    while (lo != wanted.begin() && *lo - *(lo - 1) <= kRunGap && number - *(lo - 1) < room) --lo;
+    while (hi + 1 != wanted.end() && *(hi + 1) - *hi <= kRunGap && *(hi + 1) - *lo < room) ++hi;
+    if (lo == hi) return;
+    read_record_run(s, *lo, *hi);
+  }
+
   // One walk in key order for code c with values S and T. `covered`, for the second walk of
   // OR, is the first value: records it accepted were handled by the first walk.
   WalkEnd walk(int code, const Pattern& S, const Pattern& T, const Pattern* covered) {
@@ -120,12 +140,23 @@ struct Walker {
         return WalkEnd::Error;
       }
       int hits = 0;
+      wanted.clear();
       for (int j = 0; j < n; ++j) {
         const uint8_t* entry = entry_at(leaf, j, es);
         int number = entry_record(entry, k);
         if (number == 0) break;
         if (!entry_matches(entry, S, d)) continue;
         if ((c == 6 || c == 7) && !entry_matches(entry, T, c & 5)) break;
+        wanted.push_back(number);
+      }
+      std::sort(wanted.begin(), wanted.end());
+      for (int j = 0; j < n; ++j) {
+        const uint8_t* entry = entry_at(leaf, j, es);
+        int number = entry_record(entry, k);
+        if (number == 0) break;
+        if (!entry_matches(entry, S, d)) continue;
+        if ((c == 6 || c == 7) && !entry_matches(entry, T, c & 5)) break;
+        read_run_of(number);
         uint8_t* record = read_record(s, number, false);
         if (!record) break;
         ++hits;
@@ -159,7 +190,7 @@ struct Walker {
 int index_search(Session& s, IndexSearch& q) {
   q.found_number = 0;
   q.found_record = nullptr;
-  Walker w{s, q, {}, 0};
+  Walker w{s, q, {}, 0, {}};
   if (!q.single_lookup) {
     clear_bottom_line(s);
     put_string(s, "Searching index...");

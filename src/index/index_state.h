@@ -9,12 +9,18 @@
 namespace vorn {
 
 struct IndexState {
-  // Data blocks index_window_first to index_window_last are held in the window (first > last:
-  // the window holds none).
-  int index_window_first = 1;
-  int index_window_last = 0;
   int index_window_blocks = 0;  // W: how many blocks the window may hold
   long split_offset = 0;        // where the spare block of a split lies in index RAM
+
+  // The window is a cache of W data blocks. Slot i (in index RAM behind the root) holds data
+  // block slot_block[i] (0: none); slot_dirty[i] says it was changed since it was read or last
+  // written; slot_used[i] when it was last used, so that a miss takes the slot used least
+  // recently. block_slot[b] is the slot of block b plus one (0: not held).
+  std::vector<int> slot_block;
+  std::vector<char> slot_dirty;
+  std::vector<unsigned long> slot_used;
+  std::vector<int> block_slot;
+  unsigned long use_clock = 0;
 
   // Record numbers stored by the add task in batch mode and not yet in the index; the main
   // loop hands them to the batch update after the task.
@@ -27,6 +33,11 @@ struct IndexState {
   // The mark in RAM may not have reached the disk (its save failed); tried again at the end
   // of the task.
   bool mark_unsaved = false;
+  // The add task runs again at once: the index's changes were written and the records
+  // flushed, but the mark stays on the disk for the next run (which would have to put it there
+  // again, flushed, before its first record). The reload in between takes the index as
+  // current, its mark on the disk.
+  bool mark_kept = false;
   // Index changes under way (insert, delete, batch update, build), and whether one was cut
   // off by the program's stop (PowerOff). A program stopped in the middle of one leaves the
   // index marked on the disk rather than save a half-made change.

@@ -28,16 +28,42 @@ bool used(const uint8_t* block, int j, int k, int es) {
   return entry_record(entry_at(block, j, es), k) != 0;
 }
 
-// The first used root entry whose key is not below `key`; -1 when the key is above all.
+// The first used root entry whose key is not below `key`; -1 when the key is above all. The
+// root's keys ascend in an index that is current (the load marks one whose root does not), so
+// the entry is found by halving.
 int root_entry_for(const Session& s, const uint8_t* key) {
   int e = index_last_block(s);
   int es = index_entry_size(s);
   KeyOrder order = key_order(s);
   const uint8_t* root = index_root(s);
-  for (int i = 0; i < e; ++i) {
-    if (order(key, entry_at(root, i, es)) <= 0) return i;
+  int lo = 0, hi = e;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (order(key, entry_at(root, mid, es)) <= 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
-  return -1;
+  return lo < e ? lo : -1;
+}
+
+// The place of a new key in a block: behind every used entry whose key is not above it (equal
+// keys go behind the ones there). The used entries come first and ascend.
+int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const KeyOrder& order) {
+  int es = k + 2;
+  int in_use = 0;
+  while (in_use < n && entry_record(entry_at(block, in_use, es), k) != 0) ++in_use;
+  int lo = 0, hi = in_use;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (order(key, entry_at(block, mid, es)) >= 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 // What a failed change must put back in RAM so that memory and file agree again.
@@ -61,9 +87,11 @@ void abandon_partial_change(Session& s, const Snapshot& before) {
   mark_index_not_current(s);
 }
 
-// Splits the full block `blk` of root entry i into two halves; the upper half becomes block
-// e + 1. 1 when both halves, the root and the header were saved.
-int split_block(Session& s, int i, int blk, uint8_t* leaf) {
+// Splits the full block `blk` of root entry i (its entries in `leaf`) into two halves; the
+// upper half becomes block e + 1. Both go into the window, changed; the root and the header
+// are saved at the end of the task. 1, or 0 when the root is full or a block could not be
+// stored.
+int split_block(Session& s, int i, int blk, std::vector<uint8_t>& leaf) {
   int n = index_block_entries(s);
   int e = index_last_block(s);
   int k = index_key_length(s);
@@ -75,17 +103,16 @@ int split_block(Session& s, int i, int blk, uint8_t* leaf) {
   }
   Snapshot before;
   before.take(s);
-  std::vector<uint8_t> old_leaf(leaf, leaf + B);
 
   int fresh = e + 1;
   int half = n / 2;
   uint8_t* spare = index_split_buffer(s);
   std::fill(spare, spare + B, 0);
-  std::memcpy(spare, entry_at(leaf, half, es), static_cast<size_t>((n - half) * es));
-  std::fill(entry_at(leaf, half, es), leaf + B, 0);
+  std::memcpy(spare, entry_at(leaf.data(), half, es), static_cast<size_t>((n - half) * es));
+  std::fill(leaf.begin() + half * es, leaf.end(), 0);
 
   uint8_t* root = index_root(s);
-  std::memcpy(entry_at(root, i, es), entry_at(leaf, half - 1, es), static_cast<size_t>(k));
+  std::memcpy(entry_at(root, i, es), entry_at(leaf.data(), half - 1, es), static_cast<size_t>(k));
   std::memmove(entry_at(root, i + 2, es), entry_at(root, i + 1, es),
                static_cast<size_t>((e - i - 1) * es));
   uint8_t* added = entry_at(root, i + 1, es);
@@ -93,17 +120,12 @@ int split_block(Session& s, int i, int blk, uint8_t* leaf) {
   set_entry_record(added, k, fresh);
   set_index_last_block(s, fresh);
 
-  if (!save_index_block(s, spare, fresh) || !save_index_block(s, leaf, blk)) {
+  if (!store_index_block(s, fresh, spare) || !store_index_block(s, blk, leaf.data())) {
     report_disk_error(s, 26, " ");
-    before.restore(s);
-    std::copy(old_leaf.begin(), old_leaf.end(), leaf);
-    return 0;
-  }
-  if (!save_index_block(s, root, 0) || !save_index_header(s)) {
     abandon_partial_change(s, before);
     return 0;
   }
-  refresh_index_window(s);
+  s.file.index_dirty = true;
   return 1;
 }
 
@@ -254,28 +276,22 @@ int insert_key(Session& s, int record_number, const uint8_t* record, const KeyFi
     }
     if (used(leaf, n - 1, k, es)) {
       std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
-      if (!split_block(s, i, blk, leaf)) return 0;
+      std::vector<uint8_t> full(leaf, leaf + index_block_size(s));
+      if (!split_block(s, i, blk, full)) return 0;
       continue;
     }
 
-    int j = 0;
-    while (j < n && used(leaf, j, k, es) && order(key.data(), entry_at(leaf, j, es)) >= 0) ++j;
-    std::vector<uint8_t> content(leaf, leaf + index_block_size(s));
-    uint8_t* block = content.data();
+    int j = place_in_block(leaf, key.data(), n, k, order);
+    // The block is changed where the window holds it: it reaches the file when its slot is
+    // wanted for another block, or at the end of the task.
+    uint8_t* block = leaf;
     std::memmove(entry_at(block, j + 1, es), entry_at(block, j, es),
                  static_cast<size_t>((n - 1 - j) * es));
     std::memcpy(entry_at(block, j, es), key.data(), static_cast<size_t>(k));
     set_entry_record(entry_at(block, j, es), k, record_number);
     bool highest = j == n - 1 || !used(block, j + 1, k, es);
-
-    int old_count = index_key_count(s);
-    if (!save_index_block(s, block, blk)) {
-      std::copy(saved_root_entry.begin(), saved_root_entry.end(), root_entry);
-      report_disk_error(s, 26, " ");
-      return 0;
-    }
-    std::copy(content.begin(), content.end(), leaf);
-    set_index_key_count(s, old_count + 1);
+    store_index_block(s, blk, block);  // held: only marked changed
+    set_index_key_count(s, index_key_count(s) + 1);
     if (highest) std::memcpy(root_entry, key.data(), static_cast<size_t>(k));
     return 1;
   }
@@ -350,18 +366,13 @@ int remove_key(Session& s, int record_number, const uint8_t* record, const KeyFi
     return 0;
   }
   set_index_key_count(s, std::max(index_key_count(s) - 1, 0));
-  if (!save_index_block(s, index_root(s), 0)) {
+  // The root and the header are saved at the end of the task, the block when its slot is
+  // wanted or then too.
+  if (!store_index_block(s, blk, content.data())) {
     before.restore(s);
     return 0;
   }
-  if (!save_index_block(s, content.data(), blk) || !save_index_header(s)) {
-    abandon_partial_change(s, before);
-    return 0;
-  }
-  if (uint8_t* held = window_block(s, blk)) std::copy(content.begin(), content.end(), held);
-  // Blocks behind the new last block are no longer part of the index.
-  int last = index_last_block(s);
-  if (s.index.index_window_last > last) s.index.index_window_last = last;
+  s.file.index_dirty = true;
   return 1;
 }
 
@@ -385,6 +396,47 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
   return 0;
 }
 
+namespace {
+
+// A key waiting for the batch: the record's number, its key, and its place in the list.
+struct Waiting {
+  int record;
+  std::vector<uint8_t> key;
+  size_t place;
+};
+
+// Whether the batch can go in in key order: with every target block taking its new keys
+// without a split, each block's entries come out the same whatever the order of the keys,
+// and the blocks are each visited once. A split depends on the keys a block holds when it
+// fills, so a batch that splits one goes in the order its records were stored.
+bool fits_without_split(Session& s, const std::vector<Waiting>& keys) {
+  int n = index_block_entries(s);
+  int e = index_last_block(s);
+  int k = index_key_length(s);
+  int es = k + 2;
+  if (e < 1) return false;
+  std::vector<int> added(static_cast<size_t>(e), 0);
+  for (const Waiting& w : keys) {
+    int i = root_entry_for(s, w.key.data());
+    if (i < 0) i = e - 1;
+    ++added[static_cast<size_t>(i)];
+  }
+  const uint8_t* root = index_root(s);
+  for (int i = 0; i < e; ++i) {
+    if (added[static_cast<size_t>(i)] == 0) continue;
+    int blk = entry_record(entry_at(root, i, es), k);
+    if (blk == 0) return false;
+    const uint8_t* block = get_index_block(s, blk);
+    if (!block) return false;
+    int in_use = 0;
+    while (in_use < n && used(block, in_use, k, es)) ++in_use;
+    if (in_use + added[static_cast<size_t>(i)] > n) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void batch_update_index(Session& s, const std::vector<int>& records) {
   if (!index_is_current(s)) {
     clear_bottom_line(s);
@@ -395,15 +447,32 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   IndexChange change(s.index);
   clear_top_line(s);
   put_string(s, "Batch updating index...");
+  KeyField field;
+  if (!key_field_of(s, &field)) return;
+  // The records are read first; one that fails to read is skipped.
+  std::vector<Waiting> keys;
+  std::vector<std::vector<uint8_t>> copies;
   for (int n : records) {
     const uint8_t* record = read_record(s, n, false);
     if (!record) continue;
-    if (!index_insert(s, n, record)) {
+    Waiting w{n, std::vector<uint8_t>(static_cast<size_t>(field.length)), keys.size()};
+    make_key(field, record, w.key.data());
+    keys.push_back(std::move(w));
+    copies.emplace_back(record, record + s.file.record_size);
+  }
+  if (fits_without_split(s, keys)) {
+    // Equal keys keep the order of their records, as one by one they go behind each other.
+    KeyOrder order = key_order(s);
+    std::stable_sort(keys.begin(), keys.end(), [&](const Waiting& a, const Waiting& b) {
+      return order(a.key.data(), b.key.data()) < 0;
+    });
+  }
+  for (const Waiting& w : keys) {
+    if (!index_insert(s, w.record, copies[w.place].data())) {
       mark_index_not_current(s);
       break;
     }
   }
-  if (!save_index_block(s, index_root(s), 0) || !save_index_header(s)) index_save_failed(s);
 }
 
 int save_index_changes(Session& s) {
@@ -414,10 +483,23 @@ int save_index_changes(Session& s) {
     return 1;
   }
   if (s.file.inspect_only) return 1;
+  if (s.loop.add_restart && ix.marked_on_disk && index_is_current(s)) {
+    // Between two runs of the add task: the changes and the header go to the file (the reload
+    // reads them), the records are flushed, and the mark stays.
+    bool kept = write_changed_blocks(s) && save_index_block(s, index_root(s), 0) &&
+                save_index_header(s) && flush_record_file(s);
+    if (!kept) {
+      index_save_failed(s);
+      return 0;
+    }
+    ix.mark_kept = true;
+    return 1;
+  }
   const std::string& path = s.file.index_file_path;
   // The root, then everything flushed, the records the index names first; only then does the
   // header go without the task's mark, and is flushed in its turn.
-  bool ok = save_index_block(s, index_root(s), 0) && flush_record_file(s) && s.dos.sync_file(path);
+  bool ok = write_changed_blocks(s) && save_index_block(s, index_root(s), 0) &&
+            flush_record_file(s) && s.dos.sync_file(path);
   if (ok) {
     ix.marked_on_disk = false;
     ok = save_index_header(s) && s.dos.sync_file(path);

@@ -260,7 +260,7 @@ std::optional<Dos::Resolved> Dos::resolve(const std::string& dos_path, bool for_
       for (const std::string& n : r.names) host = join(host, n);
       continue;
     }
-    std::optional<std::string> found = match_name(host, name);
+    std::optional<std::string> found = cached_match(host, name);
     if (!found) {
       if (!for_create || i + 1 != parts.size() || !is_directory(host)) return std::nullopt;
       found = upper(name);
@@ -270,6 +270,70 @@ std::optional<Dos::Resolved> Dos::resolve(const std::string& dos_path, bool for_
   }
   r.host = host;
   return r;
+}
+
+std::optional<std::string> Dos::cached_match(const std::string& dir,
+                                             const std::string& name) const {
+  std::string key = dir;
+  key += '\0';
+  key += name;
+  auto it = names_.find(key);
+  if (it != names_.end()) return it->second;
+  std::optional<std::string> found = match_name(dir, name);
+  // Only names that exist are kept: a missing one may be made by anyone at any time.
+  if (found) names_.emplace(std::move(key), *found);
+  return found;
+}
+
+void Dos::forget_names() {
+  names_.clear();
+}
+
+void Dos::name_changed(const std::string& host) {
+  forget_names();
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i].host == host) {
+      int handle = held_[i].handle;
+      held_.erase(held_.begin() + static_cast<long>(i));
+      close(handle);
+      break;
+    }
+  }
+}
+
+int Dos::held(const std::string& dos_path, bool for_writing) {
+  std::optional<std::string> host = host_path(dos_path);
+  if (!host) return -1;
+  Held* kept = nullptr;
+  for (Held& h : held_) {
+    if (h.host == *host) kept = &h;
+  }
+  if (kept && (kept->writable || !for_writing)) return kept->handle;
+  int handle = open(dos_path, for_writing ? 2 : 0);
+  if (handle < 0) return -1;
+  // A handle held for reading only gives way to the read/write one.
+  if (kept) close(kept->handle);
+  held_.push_back(Held{*host, handle, for_writing});
+  return handle;
+}
+
+int Dos::held_now(const std::string& dos_path) const {
+  if (held_.empty()) return -1;
+  std::optional<std::string> host = host_path(dos_path);
+  if (!host) return -1;
+  for (const Held& h : held_) {
+    if (h.host == *host) return h.handle;
+  }
+  return -1;
+}
+
+void Dos::release_held(const std::string& dos_path) {
+  int handle = held_now(dos_path);
+  if (handle >= 0) close(handle);
+}
+
+void Dos::release_all_held() {
+  while (!held_.empty()) close(held_.back().handle);
 }
 
 std::optional<std::string> Dos::host_path(const std::string& dos_path, bool for_create) const {
@@ -330,6 +394,13 @@ int Dos::open(const std::string& dos_path, int mode) {
   if (!host) return -1;
   if (mode != 0 && (writes_refused || read_only_fault())) return -1;
   int fd = ::open(host->c_str(), kFlags[mode] | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT && !names_.empty()) {
+    // The name kept for it may have been removed or renamed by another program.
+    forget_names();
+    host = host_path(dos_path);
+    if (!host) return -1;
+    fd = ::open(host->c_str(), kFlags[mode] | O_CLOEXEC | O_NOCTTY);
+  }
   if (fd < 0) {
     disk_error(errno);
     return -1;
@@ -346,6 +417,7 @@ int Dos::create(const std::string& dos_path) {
   std::optional<std::string> host = host_path(dos_path, true);
   if (!host || is_directory(*host)) return -1;
   if (!may_change_disk()) return -1;
+  name_changed(*host);
   int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     disk_error(errno);
@@ -397,6 +469,62 @@ int Dos::write(int handle, const void* buf, int n) {
   return static_cast<int>(done);
 }
 
+int Dos::read_at(int handle, void* buf, int n, long offset) {
+  int fd = fd_of(handle);
+  if (fd < 0 || n < 0 || offset < 0 || (buf == nullptr && n > 0)) return -1;
+  if (faults.fail_reads) {
+    disk_error(EIO);
+    return -1;
+  }
+  char* p = static_cast<char*>(buf);
+  int done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, p + done, static_cast<size_t>(n - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      disk_error(errno);
+      return -1;
+    }
+    if (r == 0) break;
+    done += static_cast<int>(r);
+  }
+  return done;
+}
+
+int Dos::write_at(int handle, const void* buf, int n, long offset) {
+  int fd = fd_of(handle);
+  if (fd < 0 || n < 0 || offset < 0 || (buf == nullptr && n > 0)) return -1;
+  if (faults.fail_writes) {
+    disk_error(EIO);
+    return -1;
+  }
+  if (!may_change_disk()) return -1;
+  long allowed = n;
+  if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
+  const char* p = static_cast<const char*>(buf);
+  long done = 0;
+  int err = 0;
+  while (done < allowed) {
+    ssize_t w = ::pwrite(fd, p + done, static_cast<size_t>(allowed - done), offset + done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += w;
+  }
+  if (faults.write_budget >= 0) faults.write_budget -= done;
+  if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {
+    disk_error(err);
+    return -1;
+  }
+  return static_cast<int>(done);
+}
+
 long Dos::seek(int handle, long offset, int whence) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   int fd = fd_of(handle);
@@ -412,6 +540,12 @@ bool Dos::close(int handle) {
     // Closed without a commit: the old file stays.
     abandon_replacement(handle);
     return true;
+  }
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i].handle == handle) {
+      held_.erase(held_.begin() + static_cast<long>(i));
+      break;
+    }
   }
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
   if (::close(fd) != 0 && errno != EINTR) {
@@ -432,6 +566,8 @@ bool Dos::rename(const std::string& from, const std::string& to) {
     disk_error(EIO);
     return false;
   }
+  name_changed(src->host);
+  name_changed(dst->host);
   // Never replace a file that appeared in the meantime.
   if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(), RENAME_NOREPLACE) ==
       0) {
@@ -450,6 +586,7 @@ bool Dos::remove(const std::string& dos_path) {
   std::optional<std::string> host = host_path(dos_path);
   if (!host || is_directory(*host)) return false;
   if (!may_change_disk()) return false;
+  name_changed(*host);
   if (::unlink(host->c_str()) != 0) {
     disk_error(errno);
     return false;
@@ -490,6 +627,9 @@ bool Dos::flush(int handle, bool data_only) {
 }
 
 bool Dos::sync_file(const std::string& dos_path) {
+  // Any handle of a file flushes all of it: a held one saves an open.
+  int kept = held_now(dos_path);
+  if (kept >= 0) return sync_data(kept);
   int handle = open(dos_path, 0);
   if (handle < 0) return false;
   bool ok = sync_data(handle);
@@ -519,6 +659,8 @@ bool Dos::replace(const std::string& from, const std::string& to) {
     disk_error(EIO);
     return false;
   }
+  name_changed(src->host);
+  name_changed(dst->host);
   if (::rename(src->host.c_str(), dst->host.c_str()) != 0) {
     disk_error(errno);
     return false;
@@ -534,6 +676,7 @@ bool Dos::link(const std::string& from, const std::string& to) {
   if (entry_exists(dst->host)) return false;
   if (!may_change_disk()) return false;
   if (faults.fail_links) return false;
+  name_changed(dst->host);
   if (::link(src->host.c_str(), dst->host.c_str()) != 0) {
     // A file system without links is no disk error: the caller copies instead.
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
@@ -617,6 +760,7 @@ bool Dos::commit_replacement(int handle) {
     disk_error(EIO);
     ok = false;
   }
+  if (ok) name_changed(rep.final_host);
   if (ok && ::rename(temp.path().c_str(), rep.final_host.c_str()) != 0) {
     disk_error(errno);
     ok = false;

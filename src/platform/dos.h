@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -78,9 +79,13 @@ class Dos {
 
   // Files, as DOS handles (>= 0, or -1 on failure). Open mode: 0 read, 1 write, 2 read/write.
   int open(const std::string& dos_path, int mode);
-  int create(const std::string& dos_path);         // create or truncate; new names in upper case
-  int read(int handle, void* buf, int n);          // bytes read, -1 on error
-  int write(int handle, const void* buf, int n);   // bytes written (short on a full disk), -1
+  int create(const std::string& dos_path);        // create or truncate; new names in upper case
+  int read(int handle, void* buf, int n);         // bytes read, -1 on error
+  int write(int handle, const void* buf, int n);  // bytes written (short on a full disk), -1
+  // Positioned I/O (pread, pwrite): n bytes at `offset`, the handle's position left alone; the
+  // same results and the same fault plan as read and write.
+  int read_at(int handle, void* buf, int n, long offset);
+  int write_at(int handle, const void* buf, int n, long offset);
   long seek(int handle, long offset, int whence);  // whence 0/1/2 as SEEK_SET/CUR/END
   bool close(int handle);
   // Fails when `to` exists already or lies on another drive, as DOS does.
@@ -117,6 +122,22 @@ class Dos {
   // The handle is open on the file `dos_path` names (the same file, whatever the name).
   bool same_file(int handle, const std::string& dos_path) const;
 
+  // Handles held open by name, so that the files a session works on all the time are opened
+  // once: the held handle of `dos_path` (opened for reading and writing with `for_writing`,
+  // else for reading; a held read handle is replaced by a read/write one when writing is
+  // asked), or -1 as open fails. A held handle is never closed by its users: it goes when it
+  // is released, or when its name is renamed, replaced or removed through this Dos.
+  int held(const std::string& dos_path, bool for_writing);
+  // The held handle of `dos_path`, -1 when none is held; nothing is opened.
+  int held_now(const std::string& dos_path) const;
+  void release_held(const std::string& dos_path);
+  void release_all_held();
+  int held_count() const { return static_cast<int>(held_.size()); }
+  // Forgets the host names resolved so far (each directory's names are looked up once and
+  // kept until this Dos creates, renames or removes a name there): for after another program
+  // may have changed the directories.
+  void forget_names();
+
   // Directory search: the names (as stored on the host) of the regular files that are valid
   // DOS 8.3 names and match the pattern's last part ('?' and '*' as DOS reads them, without
   // regard to case), in ascending order.
@@ -134,6 +155,11 @@ class Dos {
   };
 
   std::optional<Resolved> resolve(const std::string& dos_path, bool for_create) const;
+  // match_name through the cache of resolved names.
+  std::optional<std::string> cached_match(const std::string& dir, const std::string& name) const;
+  // A name in host directory of `host` was made, renamed or removed: its held handle goes and
+  // the names resolved in that directory are looked up again.
+  void name_changed(const std::string& host);
   int add_handle(int fd);
   int fd_of(int handle) const;
   // Reports an I/O error or a read-only file system through the critical-error handler.
@@ -163,6 +189,15 @@ class Dos {
   unsigned serial_ = 0;   // numbers the temporary files of replacements
   int current_ = 2;       // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
+
+  struct Held {
+    std::string host;
+    int handle;
+    bool writable;
+  };
+  std::vector<Held> held_;
+  // Resolved names: host directory and DOS name (NUL between) to the host name found there.
+  mutable std::unordered_map<std::string, std::string> names_;
 };
 
 // A whole-file rewrite in progress: abandoned (the old file left alone) unless committed.

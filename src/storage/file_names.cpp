@@ -4,6 +4,7 @@
 
 #include "session.h"
 #include "storage/file_lock.h"
+#include "storage/record_file.h"
 
 namespace vorn {
 
@@ -19,6 +20,8 @@ std::string overlay_path(const std::string& drive_prefix, const std::string& for
 
 void build_file_paths(Session& s) {
   ActiveFile& f = s.file;
+  // The files held open were those of the old names.
+  release_held_files(s);
   f.record_file_path = file_path(f.drive_prefix, f.file_name, ".fil");
   f.index_file_path = file_path(f.drive_prefix, f.index_name, ".ndx");
   f.form_file_path = file_path(f.drive_prefix, f.form_name, ".scn");
@@ -29,6 +32,7 @@ void clear_file_names(Session& s) {
   ActiveFile& f = s.file;
   // No file is active any more: another session may have it.
   release_file_lock(s);
+  release_held_files(s);
   f.file_name.clear();
   f.form_name.clear();
   f.index_name.clear();

@@ -82,10 +82,11 @@ bool read_form(Session& s) {
   long area = form_area_size(s);
   if (area < FORM_HEADER_SIZE) return false;
   DiskCursor cursor(s);
-  DosFile file(s.dos, s.dos.open(s.file.form_file_path, 0));
-  if (!file.ok()) return false;
+  // The form file of the active file stays open while the file is active.
+  const int handle = s.dos.held(s.file.form_file_path, false);
+  if (handle < 0) return false;
   std::fill(buf.begin(), buf.end(), uint8_t{0});
-  long got = read_at_bytes(s, file.get(), buf.data(), area, 0);
+  long got = read_at_bytes(s, handle, buf.data(), area, 0);
   if (got < FORM_HEADER_SIZE) return false;
   long f = get_u16(buf.data() + FORM_FIELD_COUNT);
   long help_at = get_u32(buf.data() + FORM_HELP_OFFSET);
@@ -97,7 +98,7 @@ bool read_form(Session& s) {
       std::min((f + 1) * HELP_TEXT_SIZE, static_cast<long>(help_table_entries(s)) * HELP_TEXT_SIZE);
   if (help > 0) {
     uint8_t* dst = buf.data() + help_table_offset(s);
-    if (read_at_bytes(s, file.get(), dst, help, help_at) < help) return false;
+    if (read_at_bytes(s, handle, dst, help, help_at) < help) return false;
   }
   terminate_texts(s);
   return true;

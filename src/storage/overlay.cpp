@@ -36,7 +36,10 @@ int load_overlay(Session& s, int page) {
     f.current_overlay = 0;
     return report_disk_error(s, 32, " Only screens 1 - 9 can have overlays.");
   }
-  f.overlay_file_path = overlay_path(f.drive_prefix, f.form_name, page);
+  const std::string path = overlay_path(f.drive_prefix, f.form_name, page);
+  // One overlay file is held open at a time: the one of the page last read.
+  if (path != f.overlay_file_path) s.dos.release_held(f.overlay_file_path);
+  f.overlay_file_path = path;
   if (buffer_bytes(s) <= 0 ||
       !read_block(s, f.overlay_file_path, s.areas.overlay_buffer.data(), buffer_bytes(s), 0)) {
     f.current_overlay = 0;

@@ -51,17 +51,15 @@ void empty_window(ActiveFile& f) {
   f.window_last = 0;
 }
 
-// The record file for one operation: the held handle, or one opened for it and closed again.
+// The record file for one operation: the handle the Dos holds for it while the file is active
+// (opened at its first use, for reading and writing once anything is written).
 class RecordHandle {
  public:
-  RecordHandle(Session& s, int mode)
-      : file_(s.dos, s.file.record_file_held ? -1 : s.dos.open(s.file.record_file_path, mode)),
-        handle_(s.file.record_file_held ? s.file.record_handle : file_.get()) {}
+  RecordHandle(Session& s, int mode) : handle_(s.dos.held(s.file.record_file_path, mode != 0)) {}
   int get() const { return handle_; }
   bool ok() const { return handle_ >= 0; }
 
  private:
-  DosFile file_;  // owns only a handle opened here
   int handle_;
 };
 
@@ -119,18 +117,17 @@ int hold_record_file(Session& s, bool open) {
   if (open == f.record_file_held) return 1;
   DiskCursor cursor(s);
   if (open) {
-    int h = s.dos.open(f.record_file_path, 2);
+    int h = s.dos.held(f.record_file_path, true);
     if (h < 0) return report_disk_error(s, 65, "Can't open record file. ");
     f.record_handle = h;
     f.record_file_held = true;
     return 1;
   }
-  // What the task wrote is on the disk before the file is let go.
+  // What the task wrote is on the disk before the file is let go. The handle itself stays
+  // open while the file is active: the next task takes it up again.
   bool flushed = flush_record_file(s);
-  bool closed = s.dos.close(f.record_handle);
   f.record_file_held = false;
   f.record_handle = NO_RECORD_HANDLE;
-  if (!closed) return report_disk_error(s, 65, "Can't close record file");
   return flushed ? 1 : 0;
 }
 
@@ -138,9 +135,7 @@ int flush_record_file(Session& s) {
   ActiveFile& f = s.file;
   if (!f.records_unsynced) return 1;
   DiskCursor cursor(s);
-  bool ok =
-      f.record_file_held ? s.dos.sync_data(f.record_handle) : s.dos.sync_file(f.record_file_path);
-  if (!ok) return report_disk_error(s, 65, " Record file flush. ");
+  if (!s.dos.sync_file(f.record_file_path)) return report_disk_error(s, 65, " Record file flush. ");
   f.records_unsynced = false;
   return 1;
 }
@@ -189,11 +184,9 @@ uint8_t* read_record(Session& s, int n, bool reload) {
     target = s.areas.file_ram.data() + r;
   }
 
-  if (s.dos.seek(file.get(), static_cast<long>(first) * r, 0) < 0) {
-    read_error(s, !single, " Seek error in read.");
-  } else {
+  {
     int wanted = (last - first + 1) * r;
-    int got = s.dos.read(file.get(), target, wanted);
+    int got = s.dos.read_at(file.get(), target, wanted, static_cast<long>(first) * r);
     if (got < 0 || got < (n - first + 1) * r) {
       read_error(s, !single, " Read error.");
     } else if (!single && got < wanted) {
@@ -208,6 +201,31 @@ uint8_t* read_record(Session& s, int n, bool reload) {
   return target + static_cast<long>(n - first) * r;
 }
 
+int read_record_run(Session& s, int first, int last) {
+  ActiveFile& f = s.file;
+  if (first < 1 || last < first || last > f.record_count || !window_usable(s)) return 0;
+  last = std::min(last, first + f.window_size - 1);
+  const int r = f.record_size;
+  DiskCursor cursor(s);
+  RecordHandle file(s, 0);
+  if (!file.ok()) {
+    report_disk_error(s, 19, " Can't open file. ");
+    return 0;
+  }
+  uint8_t* target = s.areas.file_ram.data() + r;
+  f.window_first = first;
+  f.window_last = last;
+  int wanted = (last - first + 1) * r;
+  int got = s.dos.read_at(file.get(), target, wanted, static_cast<long>(first) * r);
+  if (got < wanted) read_error(s, true, " Read error.");
+  if (f.read_error_count != 0) {
+    empty_window(f);
+    report_disk_error(s, 20, " Possible damaged file. ");
+    return 0;
+  }
+  return 1;
+}
+
 int write_record(Session& s, int n, const uint8_t* record) {
   ActiveFile& f = s.file;
   if (n < 0 || n > f.record_count + 1) return report_disk_error(s, 25, " Record # too big. ");
@@ -220,10 +238,7 @@ int write_record(Session& s, int n, const uint8_t* record) {
   if (s.hooks.record_file_changing && !s.hooks.record_file_changing(s, false)) return 0;
   RecordHandle file(s, 2);
   if (!file.ok()) return report_disk_error(s, 26, " Open file. ");
-  if (s.dos.seek(file.get(), static_cast<long>(n) * r, 0) < 0) {
-    return report_disk_error(s, 28, "Bad lseek. ");
-  }
-  int written = s.dos.write(file.get(), record, r);
+  int written = s.dos.write_at(file.get(), record, r, static_cast<long>(n) * r);
   if (written != 0) f.records_unsynced = true;
   if (written == r) return 1;
   // A short write is a full disk; a failed one has been shown by the critical-error handler.
@@ -235,19 +250,28 @@ namespace {
 
 // Writes `length` bytes at `offset` of an open handle; 1, or 0 after the report.
 int write_at(Session& s, int handle, const uint8_t* data, long length, long offset) {
-  if (offset < 0 || s.dos.seek(handle, offset, 0) < 0) {
-    return report_disk_error(s, 2, " Seek error. ");
-  }
+  if (offset < 0) return report_disk_error(s, 2, " Seek error. ");
   if (length < 0 || length > INT_MAX || (data == nullptr && length > 0)) {
     return report_disk_error(s, 31, " File write error.");
   }
-  int written = s.dos.write(handle, data, static_cast<int>(length));
+  int written = s.dos.write_at(handle, data, static_cast<int>(length), offset);
   if (written < 0) return report_disk_error(s, 31, " File write error.");
   if (written < length) return report_disk_error(s, 2, "Disk space error.");
   return 1;
 }
 
 }  // namespace
+
+bool held_path(const Session& s, const std::string& path) {
+  const ActiveFile& f = s.file;
+  if (path.empty() || f.file_name.empty()) return false;
+  return path == f.record_file_path || path == f.index_file_path || path == f.form_file_path ||
+         path == f.overlay_file_path;
+}
+
+void release_held_files(Session& s) {
+  s.dos.release_all_held();
+}
 
 int write_block(Session& s, bool create, const std::string& path, const uint8_t* data, long length,
                 long offset) {
@@ -260,6 +284,11 @@ int write_block(Session& s, bool create, const std::string& path, const uint8_t*
     if (!write_at(s, file.get(), data, length, offset)) return 0;
     if (!file.commit()) return report_disk_error(s, 31, " File write error.");
     return 1;
+  }
+  if (held_path(s, path)) {
+    int handle = s.dos.held(path, true);
+    if (handle < 0) return report_disk_error(s, 1, " ");
+    return write_at(s, handle, data, length, offset);
   }
   DosFile file(s.dos, s.dos.open(path, 2));
   if (!file.ok()) return report_disk_error(s, 1, " ");
@@ -283,13 +312,13 @@ int write_whole_files(Session& s, const std::vector<WholeFile>& files) {
 
 long read_at_bytes(Session& s, int handle, uint8_t* data, long length, long offset) {
   DiskCursor cursor(s);
-  if (offset < 0 || s.dos.seek(handle, offset, 0) < 0) {
+  if (offset < 0) {
     report_disk_error(s, 0, " lseek error.");
     return -1;
   }
   int got = length < 0 || length > INT_MAX || (data == nullptr && length > 0)
                 ? -1
-                : s.dos.read(handle, data, static_cast<int>(length));
+                : s.dos.read_at(handle, data, static_cast<int>(length), offset);
   if (got < 0) {
     report_disk_error(s, 0, " read error.");
     return -1;
@@ -308,6 +337,14 @@ int read_at(Session& s, int handle, uint8_t* data, long length, long offset) {
 long read_block_bytes(Session& s, const std::string& path, uint8_t* data, long length,
                       long offset) {
   DiskCursor cursor(s);
+  if (held_path(s, path)) {
+    int handle = s.dos.held(path, false);
+    if (handle < 0) {
+      report_disk_error(s, 17, " Open file. ");
+      return -1;
+    }
+    return read_at_bytes(s, handle, data, length, offset);
+  }
   // Opened for reading only, so that files on a read-only medium can be loaded.
   DosFile file(s.dos, s.dos.open(path, 0));
   if (!file.ok()) {

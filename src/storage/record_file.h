@@ -51,6 +51,10 @@ int flush_record_file(Session& s);
 // n = 0. Reads the window from the disk when n lies outside it or `reload` is set. Null on
 // failure, and for every read from the disk once a read has failed, until the record check.
 uint8_t* read_record(Session& s, int n, bool reload);
+// Reads records first to last (at most as many as the window holds) into the record window
+// in one read, whatever single_record_mode says: a walk that needs them all reads them as one
+// run. 1, or 0 after the report (the window then holds none, as after a failed read_record).
+int read_record_run(Session& s, int first, int last);
 // Writes record_size bytes as record n (at most record_count + 1; 0 writes the header).
 int write_record(Session& s, int n, const uint8_t* record);
 // Pushes record n onto the deleted chain and writes header and record, then removes the
@@ -64,6 +68,12 @@ void check_record_count(Session& s);
 int write_file_header(Session& s);
 // Saves a newly designed file: form, empty index, header; stops at the first failure.
 int save_new_file(Session& s, int field_count);
+
+// The active file's own files (record file, index, form and the overlay in use) are held open
+// by the Dos while the file is active; every other file is opened for one operation.
+bool held_path(const Session& s, const std::string& path);
+// Closes the held files: the active file is dropped, or its names change.
+void release_held_files(Session& s);
 
 // The block layer: whole byte ranges of any file at an offset. With `create` the file is made
 // anew: written whole under a temporary name, flushed and renamed over the old one, so that a

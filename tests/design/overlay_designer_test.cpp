@@ -54,8 +54,13 @@ TEST(DrawOverlay, LoadsThePageOrDrawsNothingForAMissingOne) {
   s.file.overlay_state[3] = OVERLAY_MISSING;
   rig.dir().write("TEST.OV3", overlay_bytes({{0, "three"}}));
   draw_overlay(s, 3);
-  EXPECT_EQ(s.file.current_overlay, 0);
   EXPECT_EQ(text_at(rig.screen(), 3, 0, 5), "     ");
+  // The buffer still holds page two's overlay: it is drawn again without a read.
+  EXPECT_EQ(s.file.current_overlay, 2);
+  draw_frame(s);
+  s.dos.faults.fail_reads = true;
+  draw_overlay(s, 2);
+  EXPECT_EQ(text_at(rig.screen(), 3, 0, 10), "  Page two");
 }
 
 TEST(DrawOverlayBox, StylesAndLines) {

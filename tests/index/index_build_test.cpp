@@ -149,6 +149,66 @@ TEST(IndexBuild, TheExternalBuildGivesTheKeysOfTheInMemoryBuild) {
   }
 }
 
+// The order of equal keys an external build gives: runs of 108 records in file order, each
+// sorted with equal keys in record order, merged two by two as run files once were (runs j
+// and j + 1 into the next new run, j = 1, 3, 5, ..., the first of the two taken on equal
+// keys), so that an odd number of runs puts a later run's equal keys first.
+std::vector<unsigned> cascade_order(const std::vector<Rec>& records, size_t per_run) {
+  auto key = [](const std::string& name) {
+    std::string k = name.substr(0, 4);
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+  };
+  std::vector<std::vector<std::pair<std::string, unsigned>>> runs;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].deleted) continue;
+    if (runs.empty() || runs.back().size() == per_run) runs.emplace_back();
+    runs.back().push_back({key(records[i].name), static_cast<unsigned>(i + 1)});
+  }
+  for (auto& run : runs) {
+    std::stable_sort(run.begin(), run.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  size_t last = runs.size();
+  for (size_t j = 0; j + 1 < last; j += 2) {
+    std::vector<std::pair<std::string, unsigned>> merged;
+    const auto &a = runs[j], &b = runs[j + 1];
+    size_t x = 0, y = 0;
+    while (x < a.size() || y < b.size()) {
+      if (x < a.size() && (y == b.size() || a[x].first <= b[y].first)) {
+        merged.push_back(a[x++]);
+      } else {
+        merged.push_back(b[y++]);
+      }
+    }
+    runs.push_back(merged);
+    ++last;
+  }
+  std::vector<unsigned> order;
+  for (const auto& entry : runs.back()) order.push_back(entry.second);
+  return order;
+}
+
+TEST(IndexBuild, EqualKeysOfAnExternalBuildComeInTheOrderOfTheMergedRuns) {
+  // 1200 bytes of index RAM: runs of 108 keys; 3, 4, 5 and 6 runs, few distinct keys in
+  // mixed case, so that equal keys meet in every merge.
+  static const char* const kNames[] = {"AB", "ab", "Ab", "CD", "cd", "EF"};
+  for (int count : {300, 420, 520, 600}) {
+    std::vector<Rec> records;
+    for (int i = 0; i < count; ++i) {
+      records.push_back({kNames[(i * 7 + i / 5) % 6]});
+      if (i % 11 == 0) records.back().deleted = true;
+    }
+    IndexRigSizes small;
+    small.index_ram_size = 1200;
+    IndexRig rig("", small);
+    std::vector<NdxEntry> entries = build_with(records, 1200, rig);
+    std::vector<unsigned> numbers;
+    for (const NdxEntry& e : entries) numbers.push_back(e.record);
+    EXPECT_EQ(numbers, cascade_order(records, 108)) << count;
+  }
+}
+
 TEST(IndexBuild, AnExternalBuildEndsItsRunsAtATailOfDeletedRecords) {
   std::vector<Rec> records = numbered(250);
   for (int i = 120; i < 250; ++i) records[static_cast<size_t>(i)].deleted = true;

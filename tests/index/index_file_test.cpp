@@ -340,7 +340,7 @@ TEST(IndexLoad, AnIndexLargerThanTheWindowGetsOnlyTheCheapChecks) {
   EXPECT_FALSE(index_is_current(counted.s()));
 }
 
-TEST(IndexWindow, APartWindowMovesToTheBlockAskedForAndStaysInsideTheFile) {
+TEST(IndexWindow, AMissReadsOnlyTheBlockAskedForIntoTheSlotUsedLeastRecently) {
   // B = 100: W = (2000 - 22) / 100 - 2 = 17 blocks; a file of 20 blocks does not fit whole.
   IndexRigSizes sizes;
   sizes.index_ram_size = 2000;
@@ -349,23 +349,35 @@ TEST(IndexWindow, APartWindowMovesToTheBlockAskedForAndStaysInsideTheFile) {
   Session& s = rig.s();
   // 10 blocks fit whole: 18 + 11 * 100 <= 2000 - 20 - 100.
   EXPECT_EQ(s.index.index_window_blocks, 17);
-  EXPECT_EQ(s.index.index_window_last, 10);
+  EXPECT_EQ(index_blocks_held(s), 10);
+  EXPECT_TRUE(window_in_file_order(s));
 
   IndexRig big("", sizes);
   ASSERT_EQ(big.load(named_records(20), one_key_blocks(20)), 1);
   Session& t = big.s();
-  EXPECT_EQ(t.index.index_window_first, 1);
-  EXPECT_EQ(t.index.index_window_last, 17);
+  EXPECT_EQ(index_blocks_held(t), 17);  // the load reads blocks 1 to 17
   const uint8_t* b19 = get_index_block(t, 19);
   ASSERT_NE(b19, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b19), 3), "K19");
-  EXPECT_EQ(t.index.index_window_first, 4);  // the end is clamped to e, W blocks kept
-  EXPECT_EQ(t.index.index_window_last, 20);
-  const uint8_t* b2 = get_index_block(t, 2);
-  ASSERT_NE(b2, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b2), 3), "K02");
-  EXPECT_EQ(t.index.index_window_first, 2);
-  EXPECT_EQ(t.index.index_window_last, 18);
+  // Block 19 took the slot of block 1, the one used least recently; the others stay.
+  EXPECT_EQ(index_blocks_held(t), 17);
+  EXPECT_EQ(window_block(t, 1), nullptr);
+  EXPECT_FALSE(window_in_file_order(t));
+  // Blocks held are served without a read; a block not held is read.
+  t.dos.faults.fail_reads = true;
+  t.dos.critical_error = [](bool) {};
+  for (int b : {2, 17, 19}) {
+    const uint8_t* held = get_index_block(t, b);
+    ASSERT_NE(held, nullptr) << b;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held), 3),
+              (b < 10 ? "K0" : "K") + std::to_string(b))
+        << b;
+  }
+  EXPECT_EQ(get_index_block(t, 20), nullptr);
+  t.dos.faults.fail_reads = false;
+  const uint8_t* b1 = get_index_block(t, 1);
+  ASSERT_NE(b1, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b1), 3), "K01");
   // The spare block of a split lies behind the whole window and inside index RAM.
   EXPECT_EQ(t.index.split_offset, 18 + 18 * 100 + 2);
   EXPECT_LE(t.index.split_offset + 100, static_cast<long>(t.areas.index_ram.size()));
@@ -373,6 +385,34 @@ TEST(IndexWindow, APartWindowMovesToTheBlockAskedForAndStaysInsideTheFile) {
   EXPECT_EQ(get_index_block(t, 0), nullptr);
   IndexReport report = check_index(t, true);
   EXPECT_TRUE(report.ok()) << report.problems.front();
+}
+
+TEST(IndexWindow, AChangedBlockReachesTheFileWhenItsSlotIsTakenOrAtTheEnd) {
+  IndexRigSizes sizes;
+  sizes.index_ram_size = 2000;
+  IndexRig rig("", sizes);
+  ASSERT_EQ(rig.load(named_records(20), one_key_blocks(20)), 1);
+  Session& s = rig.s();
+  const std::string before = rig.dir().read("SALES.NDX");
+  std::vector<uint8_t> changed(get_index_block(s, 1), get_index_block(s, 1) + 100);
+  changed[2] = 'X';
+  ASSERT_EQ(store_index_block(s, 1, changed.data()), 1);
+  EXPECT_TRUE(index_blocks_changed(s));
+  EXPECT_EQ(rig.dir().read("SALES.NDX"), before);
+  // Blocks 2 to 17 used after it: block 1 is now the one used least recently, and the miss
+  // on block 18 writes it before its slot is taken.
+  for (int b = 2; b <= 17; ++b) ASSERT_NE(get_index_block(s, b), nullptr);
+  ASSERT_NE(get_index_block(s, 18), nullptr);
+  EXPECT_EQ(window_block(s, 1), nullptr);
+  EXPECT_FALSE(index_blocks_changed(s));
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(18 + 100, 100),
+            std::string(changed.begin(), changed.end()));
+  // A change kept in the window goes with the others at the end.
+  changed[2] = 'Y';
+  ASSERT_EQ(store_index_block(s, 18, changed.data()), 1);
+  ASSERT_EQ(write_changed_blocks(s), 1);
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(18 + 18 * 100, 100),
+            std::string(changed.begin(), changed.end()));
 }
 
 TEST(IndexWindow, SavingABlockBeyondTheNextOneIsRefused) {

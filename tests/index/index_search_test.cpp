@@ -304,7 +304,7 @@ TEST(IndexSearch, ABlockThatCannotBeReadEndsTheSearch) {
   ASSERT_EQ(build_index(rig.s()), 1);
   Session& s = rig.s();
   ASSERT_EQ(load_index(s), 1);
-  ASSERT_EQ(s.index.index_window_last, 4);
+  ASSERT_EQ(index_blocks_held(s), 4);
   s.dos.faults.fail_reads = true;
   s.dos.critical_error = [](bool) {};
   Values v;

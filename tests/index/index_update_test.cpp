@@ -227,9 +227,9 @@ TEST(IndexInsert, TheFirstKeyGoesIntoBlockOne) {
   ASSERT_EQ(root.size(), 1u);
   EXPECT_EQ(root[0].key, "MAY");
   EXPECT_EQ(root[0].record, 1u);
-  EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"MAY", 7}}, 3, 10));
-  // The root and the header reach the disk at the end of the task; until then the disk says
-  // that the index is not current.
+  // The changed block stays in the window, and the root and the header in RAM, until the end
+  // of the task; until then the disk says that the index is not current.
+  EXPECT_EQ(block_bytes(rig, 1, 3, 10), std::string(50, '\0'));
   EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 1, 0)));
   after_task_index_update(s);
   EXPECT_FALSE(s.file.index_dirty);
@@ -259,11 +259,13 @@ TEST(IndexInsert, TheEleventhKeySplitsTheBlockInHalves) {
   EXPECT_EQ(root[0].record, 1u);
   EXPECT_EQ(root[1].key, "K11");
   EXPECT_EQ(root[1].record, 2u);
+  EXPECT_TRUE(check_index(s, false).ok());
+  // Both halves, the root and the header reach the disk at the end of the task.
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 1, 0)));
+  after_task_index_update(s);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block(low, 3, 10));
   EXPECT_EQ(block_bytes(rig, 2, 3, 10), ndx_block(high, 3, 10));
-  // The split saved root and header (before the 11th key went in).
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18),
-            marked(ndx_header("SALES", 1, 3, 10, 2, 10)));
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 2, 11));
   EXPECT_TRUE(check_index(s, false).ok());
 }
 
@@ -276,6 +278,7 @@ TEST(IndexInsert, EqualKeysGoBehindTheOnesThere) {
   ASSERT_EQ(insert_name(s, 2, "AL"), 1);
   ASSERT_EQ(insert_name(s, 3, "bob"), 1);
   ASSERT_EQ(insert_name(s, 4, "Bob"), 1);
+  after_task_index_update(s);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10),
             ndx_block({{"AL", 2}, {"BOB", 1}, {"bob", 3}, {"Bob", 4}}, 3, 10));
 }
@@ -292,6 +295,7 @@ TEST(IndexInsert, KeysArePlacedInTheOrderABuildSortsThemIn) {
   Session& s = rig.s();
   ASSERT_EQ(insert_name(s, 5, "ABC"), 1);
   ASSERT_EQ(insert_name(s, 6, " B"), 1);
+  after_task_index_update(s);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"AA", 1}, {"AB", 2}}, 3, 10));
   EXPECT_EQ(block_bytes(rig, 2, 3, 10),
             ndx_block({{"ABA", 3}, {"ABC", 5}, {"ABD", 4}, {"B", 6}}, 3, 10));
@@ -319,9 +323,10 @@ TEST(IndexDelete, TheOnlyKeyOfABlockBeforeTheLastMovesTheLastBlockIntoItsPlace) 
   Session& s = rig.s();
   ASSERT_EQ(delete_name(s, 1, "A"), 1);
   // The root loses entry 0; the entry that named block 3 names block 1, which holds block 3's
-  // keys now.
+  // keys now. Block 3 stays on the disk as it was.
+  after_task_index_update(s);
   std::string ndx = rig.dir().read("SALES.NDX");
-  EXPECT_EQ(ndx.substr(0, 18 + 3 * 50), marked(ndx_header("SALES", 1, 3, 10, 2, 5)) +
+  EXPECT_EQ(ndx.substr(0, 18 + 3 * 50), ndx_header("SALES", 1, 3, 10, 2, 5) +
                                             ndx_block({{"B", 2}, {"C", 1}}, 3, 10) +
                                             ndx_block({{"C", 4}, {"C", 5}, {"C", 6}}, 3, 10) +
                                             ndx_block({{"B", 2}, {"B", 3}}, 3, 10));
@@ -334,7 +339,8 @@ TEST(IndexDelete, TheOnlyKeyOfTheLastBlockDropsIt) {
   Session& s = rig.s();
   ASSERT_EQ(delete_name(s, 4, "C"), 1);
   EXPECT_EQ(index_last_block(s), 2);
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 2, 3)));
+  after_task_index_update(s);
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 2, 3));
   EXPECT_EQ(root_entries(s).size(), 2u);
   EXPECT_TRUE(check_index(s, false).ok());
 }
@@ -356,6 +362,7 @@ TEST(IndexDelete, EqualKeysAreFollowedIntoTheNextBlock) {
             1);
   Session& s = rig.s();
   ASSERT_EQ(delete_name(s, 3, "C"), 1);
+  after_task_index_update(s);
   EXPECT_EQ(block_bytes(rig, 3, 3, 10), ndx_block({{"C", 2}}, 3, 10));
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"A", 1}, {"C", 4}}, 3, 10));
   EXPECT_TRUE(check_index(s, false).ok());
@@ -368,11 +375,12 @@ TEST(IndexDelete, TheLastKeyLeavesAnEmptyIndexThatTakesKeysAgain) {
   Session& s = rig.s();
   ASSERT_EQ(insert_name(s, 1, "ONE"), 1);
   ASSERT_EQ(delete_name(s, 1, "ONE"), 1);
-  EXPECT_EQ(rig.dir().read("SALES.NDX"),
-            marked(ndx_header("SALES", 1, 3, 10, 1, 0)) + std::string(100, '\0'));
+  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), marked(ndx_header("SALES", 1, 3, 10, 1, 0)));
   after_task_index_update(s);
-  EXPECT_EQ(rig.dir().read("SALES.NDX").substr(0, 18), ndx_header("SALES", 1, 3, 10, 1, 0));
+  EXPECT_EQ(rig.dir().read("SALES.NDX"),
+            ndx_header("SALES", 1, 3, 10, 1, 0) + std::string(100, '\0'));
   ASSERT_EQ(insert_name(s, 2, "TWO"), 1);
+  after_task_index_update(s);
   EXPECT_EQ(block_bytes(rig, 1, 3, 10), ndx_block({{"TWO", 2}}, 3, 10));
 }
 
@@ -458,10 +466,13 @@ TEST(IndexFaults, ASplitCutShortByAFullDiskFreezesTheIndex) {
   ASSERT_EQ(rig.load(kSix, ndx), 1);
   Session& s = rig.s();
   s.dos.critical_error = [](bool) {};
-  // The task's mark (18 bytes) and both halves reach the disk, the root does not.
+  // The task's mark (18 bytes) and both halves reach the disk at the end of the task, the
+  // root does not: the index is marked not current, and takes no more keys.
   s.dos.faults.write_budget = 18 + 100;
-  EXPECT_EQ(insert_name(s, 7, "CC"), 0);
+  EXPECT_EQ(insert_name(s, 7, "CC"), 1);
+  after_task_index_update(s);
   EXPECT_FALSE(index_is_current(s));
+  EXPECT_EQ(rig.dir().read("SALES.NDX")[7], '*');
   EXPECT_EQ(insert_name(s, 8, "A"), 0);
 }
 

@@ -103,7 +103,9 @@ TEST(SignalTerminal, AHungUpTerminalEndsTheProgramAsAHangUpSignalDoes) {
 TEST(SignalWatch, TheEndingSignalsAreReadNotActedOn) {
   std::unique_ptr<SignalWatch> watch = SignalWatch::install();
   ASSERT_NE(watch, nullptr);
+  EXPECT_EQ(*watch->arrived(), 0);
   ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_NE(*watch->arrived(), 0);
   signalfd_siginfo info{};
   ASSERT_EQ(read(watch->fd(), &info, sizeof info), static_cast<ssize_t>(sizeof info));
   EXPECT_EQ(info.ssi_signo, static_cast<uint32_t>(SIGTERM));
@@ -113,6 +115,37 @@ TEST(SignalWatch, TheEndingSignalsAreReadNotActedOn) {
   sigset_t pending;
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGHUP));
+}
+
+TEST(SignalWatch, ASignalIgnoredAtTheStartStaysIgnored) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &old), 0);
+  {
+    std::unique_ptr<SignalWatch> watch = SignalWatch::install();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_EQ(*watch->arrived(), 0);
+  }
+  struct sigaction after {};
+  sigaction(SIGHUP, &old, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+TEST(SignalTerminal, WithTheWatchsFlagASignalIsSeenAtTheNextLook) {
+  std::unique_ptr<SignalWatch> watch = SignalWatch::install();
+  ASSERT_NE(watch, nullptr);
+  ScriptTerminal inner = script("abc");
+  SignalTerminal t(inner, watch->fd(), 1, watch->arrived());
+  ASSERT_TRUE(t.wait_for_key(0));
+  EXPECT_EQ(t.take_key().code, 'a');
+  ASSERT_TRUE(t.wait_for_key(0));
+  EXPECT_EQ(t.take_key().code, 'b');
+  ASSERT_EQ(raise(SIGINT), 0);
+  ASSERT_TRUE(t.wait_for_key(0));
+  EXPECT_EQ(t.take_key().code, KEY_ESC);
+  EXPECT_EQ(t.ending_signal(), SIGINT);
 }
 
 }  // namespace

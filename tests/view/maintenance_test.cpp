@@ -165,9 +165,9 @@ TEST(TrailingSpaces, ARecordThatCannotBeWrittenKeepsItsKeyInTheIndex) {
   // what the file holds goes back, and the walk stops there.
   ViewRig rig("y   ");
   ASSERT_EQ(rig.load({{"Ann  "}, {"Bob  "}}, 0, testing::NAME, 4), 1);
-  const int block = 12 * (4 + 2);  // 12 entries a block for 2 records and room for 50
-  // The mark put on the index before the first record write takes 18 bytes more.
-  rig.s().dos.faults.write_budget = 18 + 2 * block + 18 + 10;
+  // The mark put on the index before the first record write takes 18 bytes; the index's
+  // changes stay in its window until the end of the task.
+  rig.s().dos.faults.write_budget = 18 + 10;
   int waits = 0;
   rig.at_wait = [&](Session& s) {
     if (++waits == 2) s.dos.faults.write_budget = -1;  // the disk error is acknowledged
