@@ -1,6 +1,7 @@
 #include "index/index_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -142,6 +143,27 @@ void sortable_key(const uint8_t* key, int k, uint8_t* out) {
   std::fill(out + o, out + k, uint8_t{0});
 }
 
+// memcmp of two sortable keys of k bytes, eight bytes at a time: the keys of a build share long
+// prefixes, and a call per comparison was most of the sort's time.
+int compare_sortable(const uint8_t* a, const uint8_t* b, int k) {
+  int i = 0;
+  for (; i + 8 <= k; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; i < k; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
 // Sorts `count` entries in place by key; equal keys keep their record order.
 void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
   std::vector<int> order(static_cast<size_t>(count));
@@ -156,8 +178,8 @@ void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
     std::vector<uint8_t> keys(static_cast<size_t>(count) * static_cast<size_t>(k));
     for (int i = 0; i < count; ++i) sortable_key(entries + i * es, k, keys.data() + i * k);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return std::memcmp(keys.data() + static_cast<long>(a) * k,
-                         keys.data() + static_cast<long>(b) * k, static_cast<size_t>(k)) < 0;
+      return compare_sortable(keys.data() + static_cast<long>(a) * k,
+                              keys.data() + static_cast<long>(b) * k, k) < 0;
     });
   }
   std::vector<uint8_t> sorted(static_cast<size_t>(count * es));
@@ -242,9 +264,9 @@ class RunMerge : public EntrySource {
   }
   // Whether run a's entry comes after run b's: by key, then by the runs' rank.
   bool later(size_t a, size_t b) const {
-    int c = plan_.order.numeric ? plan_.order(entries_[a].data(), entries_[b].data())
-                                : std::memcmp(keys_[a].data(), keys_[b].data(),
-                                              static_cast<size_t>(plan_.field.length));
+    int c = plan_.order.numeric
+                ? plan_.order(entries_[a].data(), entries_[b].data())
+                : compare_sortable(keys_[a].data(), keys_[b].data(), plan_.field.length);
     if (c != 0) return c > 0;
     return ranks_[a + 1] > ranks_[b + 1];
   }
