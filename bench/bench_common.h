@@ -35,6 +35,33 @@ inline std::string read_file(const std::string& path) {
   return out.str();
 }
 
+struct FormField {
+  const char* name;
+  char type;
+  unsigned size;
+};
+
+// The form file of `name`: the status word and the fields one to a row from `row` on, their
+// labels at column 5 and their data at `data_col`, every screen line empty.
+inline std::string form_file(const std::string& name, const std::vector<FormField>& fields,
+                             unsigned row, unsigned data_col) {
+  std::vector<FormField> all = {{"", 'N', 2}};
+  all.insert(all.end(), fields.begin(), fields.end());
+  const unsigned f = static_cast<unsigned>(all.size());
+  std::string padded_name = name.substr(0, 8);
+  padded_name.resize(8, '\0');
+  std::string bytes = padded_name + le16(f) + le16(14) + le16(16 + (f + 1) * 30 + 1) + le16(0);
+  unsigned offset = 0;
+  for (const FormField& d : all) {
+    std::string label = d.name;
+    bytes += le16(1) + label + std::string(14 - label.size(), '\0') + '\0' + d.type + le16(5) +
+             le16(row) + le16(data_col) + le16(row) + le16(d.size) + le16(offset);
+    offset += d.size;
+    ++row;
+  }
+  return bytes + std::string(30, '\0') + '\0' + std::string((f + 1) * 60, '\0');
+}
+
 // A scratch directory, removed with everything in it.
 class Scratch {
  public:

@@ -103,23 +103,7 @@ std::string padded(const std::string& text, size_t width) {
 
 // BENCH: NAME 'A' 30 at 2, QTY 'N' 8 at 32, NOTE 'A' 60 at 40.
 std::string form_file() {
-  struct F {
-    const char* name;
-    char type;
-    unsigned size;
-  } fields[] = {{"", 'N', 2}, {"NAME", 'A', 30}, {"QTY", 'N', 8}, {"NOTE", 'A', 60}};
-  const unsigned f = 4;
-  std::string bytes =
-      std::string("BENCH\0\0\0", 8) + le16(f) + le16(14) + le16(16 + (f + 1) * 30 + 1) + le16(0);
-  unsigned offset = 0, row = 5;
-  for (const F& d : fields) {
-    std::string name = d.name;
-    bytes += le16(1) + name + std::string(14 - name.size(), '\0') + '\0' + d.type + le16(5) +
-             le16(row) + le16(12) + le16(row) + le16(d.size) + le16(offset);
-    offset += d.size;
-    ++row;
-  }
-  return bytes + std::string(30, '\0') + '\0' + std::string((f + 1) * 60, '\0');
+  return bench::form_file("BENCH", {{"NAME", 'A', 30}, {"QTY", 'N', 8}, {"NOTE", 'A', 60}}, 5, 12);
 }
 
 std::string record_bytes(const Row& r) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "console/console.h"
 #include "harness/session_setup.h"
 #include "index/index_build.h"
@@ -44,6 +45,11 @@
 namespace vorn {
 namespace {
 
+using bench::le16;
+using bench::Stats;
+using bench::summary;
+using bench::Timing;
+
 constexpr int kRecords = 32700;
 constexpr int kRecordSize = 100;
 constexpr int kKeyLength = 8;
@@ -51,31 +57,15 @@ constexpr int kTable = 8000;
 constexpr int kRuns = 31;
 constexpr int kWordField = 3;
 
-std::string le16(unsigned v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
 // SHOP: KEY 'A' 20, CITY 'A' 20, WORD 'A' 6, AMOUNT 'N' 10, NOTE 'A' 42: records of 100 bytes.
 std::string form_file() {
-  struct F {
-    const char* name;
-    char type;
-    unsigned size;
-  } fields[] = {{"", 'N', 2},     {"KEY", 'A', 20},    {"CITY", 'A', 20},
-                {"WORD", 'A', 6}, {"AMOUNT", 'N', 10}, {"NOTE", 'A', 42}};
-  const unsigned f = 6;
-  std::string bytes =
-      std::string("SHOP\0\0\0\0", 8) + le16(f) + le16(14) + le16(16 + (f + 1) * 30 + 1) + le16(0);
-  unsigned offset = 0, row = 4;
-  for (const F& d : fields) {
-    std::string name = d.name;
-    bytes += le16(1) + name + std::string(14 - name.size(), '\0') + '\0' + d.type + le16(5) +
-             le16(row) + le16(20) + le16(row) + le16(d.size) + le16(offset);
-    offset += d.size;
-    ++row;
-  }
-  bytes += std::string(30, '\0') + '\0' + std::string((f + 1) * 60, '\0');
-  return bytes;
+  return bench::form_file("SHOP",
+                          {{"KEY", 'A', 20},
+                           {"CITY", 'A', 20},
+                           {"WORD", 'A', 6},
+                           {"AMOUNT", 'N', 10},
+                           {"NOTE", 'A', 42}},
+                          4, 20);
 }
 
 struct Row {
@@ -117,17 +107,6 @@ std::string record_file(const std::vector<Row>& data) {
   return f;
 }
 
-void write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // A bare session on `dir` as C:, over a key script, with the buffers of start-up.
 class Bare {
  public:
@@ -154,11 +133,11 @@ class Bare {
 
 // The files of SHOP and its index on KEY, the records as text lines, the values to sort.
 bool prepare(const std::string& dir, const std::vector<Row>& data) {
-  write(dir + "/SHOP.SCN", form_file());
-  write(dir + "/SHOP.FIL", record_file(data));
+  bench::write_file(dir + "/SHOP.SCN", form_file());
+  bench::write_file(dir + "/SHOP.FIL", record_file(data));
   std::string h =
       std::string("SHOP\0\0\0\0", 8) + le16(1) + le16(kKeyLength) + le16(256) + le16(1) + le16(0);
-  write(dir + "/SHOP.NDX", h + std::string(2 * 256 * (kKeyLength + 2), '\0'));
+  bench::write_file(dir + "/SHOP.NDX", h + std::string(2 * 256 * (kKeyLength + 2), '\0'));
   Bare bare(dir, "", 1000);
   Session& s = bare.s();
   if (!load_active_file(s) || !build_index(s)) return false;
@@ -166,83 +145,9 @@ bool prepare(const std::string& dir, const std::vector<Row>& data) {
   for (const Row& r : data)
     lines += r.key + "\t" + r.city + "\t" + r.word + "\t" + r.amount + "\tnote\n";
   for (int i = 0; i < kTable; ++i) words += data[static_cast<size_t>(i)].word + "\n";
-  write(dir + "/records.txt", lines);
-  write(dir + "/words.txt", words);
+  bench::write_file(dir + "/records.txt", lines);
+  bench::write_file(dir + "/words.txt", words);
   return true;
-}
-
-// One run of a process: its wall time and the processor time it used (user and system), ms;
-// a wall time of -1 marks a run that failed or whose result was wrong.
-struct Timing {
-  double wall = -1;
-  double cpu = 0;
-};
-
-Timing failed() {
-  return Timing{};
-}
-
-// Runs a program in `dir` with its output to out.txt.
-Timing run(const std::string& dir, const std::vector<std::string>& argv, bool c_locale = false) {
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (c_locale) setenv("LC_ALL", "C", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  Timing t;
-  t.wall =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  auto ms = [](const timeval& v) { return v.tv_sec * 1000.0 + v.tv_usec / 1000.0; };
-  t.cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) t.wall = -1;
-  return t;
-}
-
-struct Stats {
-  double min = 0, median = 0, max = 0;
-  bool ok = true;
-};
-
-// Min, median and max of the runs; not ok when a run or its check failed (-1).
-Stats summary(std::vector<double> t) {
-  Stats st;
-  st.ok = std::none_of(t.begin(), t.end(), [](double ms) { return ms < 0; });
-  std::sort(t.begin(), t.end());
-  st.min = t.front();
-  st.median = t[t.size() / 2];
-  st.max = t.back();
-  return st;
-}
-
-void print(const char* what, const Stats& st) {
-  if (!st.ok) {
-    std::printf("%-44s  failed\n", what);
-    return;
-  }
-  std::printf("%-44s %8.2f %8.2f %8.2f\n", what, st.min, st.median, st.max);
-}
-
-void ratio(const char* what, const Stats& a, const Stats& b) {
-  if (a.ok && b.ok && b.median > 0) std::printf("  %-52s %6.2fx\n", what, a.median / b.median);
-}
-
-bool have(const char* program) {
-  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
 }
 
 std::string trim(std::string s) {
@@ -256,13 +161,13 @@ std::function<Timing()> vorn(const std::string& dir, const std::string& binary,
                              const std::string& keys, const std::string& expect) {
   static int scripts = 0;
   const std::string name = "run" + std::to_string(++scripts);
-  write(dir + "/" + name + ".keys", keys);
+  bench::write_file(dir + "/" + name + ".keys", keys);
   return [=] {
     const std::string log = dir + "/" + name + ".log";
     std::remove(log.c_str());
-    Timing ms = run(dir, {binary, "--batch", "--play", name + ".keys", "--screen-log",
-                          name + ".log", "-fSHOP"});
-    if (!expect.empty() && read(log).find(expect) == std::string::npos) return failed();
+    Timing ms = bench::run_process(dir, {binary, "--batch", "--play", name + ".keys",
+                                         "--screen-log", name + ".log", "-fSHOP"});
+    if (!expect.empty() && bench::read_file(log).find(expect) == std::string::npos) return Timing{};
     return ms;
   };
 }
@@ -270,8 +175,8 @@ std::function<Timing()> vorn(const std::string& dir, const std::string& binary,
 std::function<Timing()> peer(const std::string& dir, std::vector<std::string> argv,
                              const std::string& expect, bool c_locale = false) {
   return [=] {
-    Timing ms = run(dir, argv, c_locale);
-    if (!expect.empty() && trim(read(dir + "/out.txt")) != expect) return failed();
+    Timing ms = bench::run_process(dir, argv, c_locale);
+    if (!expect.empty() && trim(bench::read_file(dir + "/out.txt")) != expect) return Timing{};
     return ms;
   };
 }
@@ -291,13 +196,13 @@ int sort_worker(const std::string& dir, bool load_only) {
   for (int i = 0; i < kTable; ++i) {
     order += std::to_string(s.areas.record_table[static_cast<size_t>(i)]) + "\n";
   }
-  write(dir + "/order.txt", order);
+  bench::write_file(dir + "/order.txt", order);
   return 0;
 }
 
 // The worker's order.txt holds the 8,000 records in ascending order of WORD.
 bool sorted_by_word(const std::string& dir, const std::vector<Row>& data) {
-  std::istringstream in(read(dir + "/order.txt"));
+  std::istringstream in(bench::read_file(dir + "/order.txt"));
   std::string previous;
   std::vector<bool> seen(kTable + 1, false);
   int n = 0, count = 0;
@@ -333,12 +238,12 @@ int benchmarks(const std::string& self) {
     std::fprintf(stderr, "view_search: preparing the file failed\n");
     return 1;
   }
-  const bool sqlite = have("sqlite3");
+  const bool sqlite = bench::have_program("sqlite3");
   if (sqlite) {
-    write(dir + "/make.sql",
-          "CREATE TABLE t(key TEXT, city TEXT, word TEXT, amount INTEGER, note TEXT);\n"
-          ".mode tabs\n.import records.txt t\nCREATE INDEX t_key ON t(key);\n");
-    if (run(dir, {"sh", "-c", "sqlite3 shop.db < make.sql"}).wall < 0) return 1;
+    bench::write_file(dir + "/make.sql",
+                      "CREATE TABLE t(key TEXT, city TEXT, word TEXT, amount INTEGER, note TEXT);\n"
+                      ".mode tabs\n.import records.txt t\nCREATE INDEX t_key ON t(key);\n");
+    if (bench::run_process(dir, {"sh", "-c", "sqlite3 shop.db < make.sql"}).wall < 0) return 1;
   }
   const std::string scan_count = std::to_string(kRecords / 100);
 
@@ -380,14 +285,14 @@ int benchmarks(const std::string& self) {
       {"VORN table sort, 8,000 records by WORD",
        [&] {
          std::remove((dir + "/order.txt").c_str());
-         const Timing ms = run(dir, {self, "--sort-worker", dir});
-         return sorted_by_word(dir, data) ? ms : failed();
+         const Timing ms = bench::run_process(dir, {self, "--sort-worker", dir});
+         return sorted_by_word(dir, data) ? ms : Timing{};
        }},
       {"GNU sort (LC_ALL=C), the 8,000 words",
        [&] {
          std::remove((dir + "/sorted.txt").c_str());
-         const Timing ms = run(dir, {"sort", "-o", "sorted.txt", "words.txt"}, true);
-         return read(dir + "/sorted.txt") == sorted_words ? ms : failed();
+         const Timing ms = bench::run_process(dir, {"sort", "-o", "sorted.txt", "words.txt"}, true);
+         return bench::read_file(dir + "/sorted.txt") == sorted_words ? ms : Timing{};
        }},
   };
   if (!sqlite) {
@@ -410,10 +315,9 @@ int benchmarks(const std::string& self) {
   };
   bool all_ok = true;
   for (bool cpu : {false, true}) {
-    std::printf("%-44s %8s %8s %8s\n",
-                cpu ? "processor time (user + system), ms" : "wall time of the whole process, ms",
-                "min", "median", "max");
-    for (size_t i = 0; i < cases.size(); ++i) print(cases[i].what, column(i, cpu));
+    bench::print_header(cpu ? "processor time (user + system), ms"
+                            : "wall time of the whole process, ms");
+    for (size_t i = 0; i < cases.size(); ++i) bench::print_row(cases[i].what, column(i, cpu));
     const Stats start = stats("VORN start, dialogue, quit (no search)", cpu);
     const Stats scan = stats("VORN sequential search, CITY = City42", cpu);
     const Stats grep = stats("grep -c City42 (records as text lines)", cpu);
@@ -426,11 +330,11 @@ int benchmarks(const std::string& self) {
     const Stats sort = stats("VORN table sort, 8,000 records by WORD", cpu);
     const Stats gnu = stats("GNU sort (LC_ALL=C), the 8,000 words", cpu);
     std::printf("ratios of the medians (below 1: VORN ahead)\n");
-    ratio("sequential search / grep -c", scan, grep);
-    ratio("sequential search / sqlite3 LIKE", scan, sql_scan);
-    ratio("index search, one key / sqlite3", one, sql_one);
-    ratio("index search, 300 keys / sqlite3", range, sql_range);
-    ratio("table sort / GNU sort", sort, gnu);
+    bench::print_ratio("sequential search / grep -c", scan, grep);
+    bench::print_ratio("sequential search / sqlite3 LIKE", scan, sql_scan);
+    bench::print_ratio("index search, one key / sqlite3", one, sql_one);
+    bench::print_ratio("index search, 300 keys / sqlite3", range, sql_range);
+    bench::print_ratio("table sort / GNU sort", sort, gnu);
     std::printf(
         "  own share (median with, less without): scan %.2f, one key %.2f, 300 keys %.2f, "
         "sort %.2f ms\n\n",
