@@ -164,6 +164,15 @@ int compare_sortable(const uint8_t* a, const uint8_t* b, int k) {
   return 0;
 }
 
+// The first eight bytes of a sortable key as a number that orders as they do.
+uint64_t sortable_prefix(const uint8_t* key, int k) {
+  uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(bytes, key, static_cast<size_t>(std::min(k, 8)));
+  uint64_t x = 0;
+  for (uint8_t b : bytes) x = x << 8 | b;
+  return x;
+}
+
 // Sorts `count` entries in place by key; equal keys keep their record order.
 void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
   std::vector<int> order(static_cast<size_t>(count));
@@ -175,12 +184,30 @@ void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
       return plan.order(entries + a * es, entries + b * es) < 0;
     });
   } else {
+    // Sorted by the keys' first eight bytes held beside the entry number, the rest of the key
+    // looked at only when those are equal; equal keys by entry number, which is record order.
+    struct Item {
+      uint64_t prefix;
+      int entry;
+    };
     std::vector<uint8_t> keys(static_cast<size_t>(count) * static_cast<size_t>(k));
-    for (int i = 0; i < count; ++i) sortable_key(entries + i * es, k, keys.data() + i * k);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return compare_sortable(keys.data() + static_cast<long>(a) * k,
-                              keys.data() + static_cast<long>(b) * k, k) < 0;
+    std::vector<Item> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      uint8_t* key = keys.data() + static_cast<long>(i) * k;
+      sortable_key(entries + i * es, k, key);
+      items[static_cast<size_t>(i)] = {sortable_prefix(key, k), i};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (k > 8) {
+        int c = compare_sortable(keys.data() + static_cast<long>(a.entry) * k + 8,
+                                 keys.data() + static_cast<long>(b.entry) * k + 8, k - 8);
+        if (c != 0) return c < 0;
+      }
+      return a.entry < b.entry;
     });
+    for (int i = 0; i < count; ++i)
+      order[static_cast<size_t>(i)] = items[static_cast<size_t>(i)].entry;
   }
   std::vector<uint8_t> sorted(static_cast<size_t>(count * es));
   for (int i = 0; i < count; ++i) {
@@ -232,6 +259,7 @@ class RunMerge : public EntrySource {
     const size_t i = in_.size() - 1;
     entries_.emplace_back(static_cast<size_t>(plan_.es));
     keys_.emplace_back(static_cast<size_t>(plan_.field.length));
+    prefixes_.push_back(0);
     if (next(i)) push(i);
     return true;
   }
@@ -239,12 +267,16 @@ class RunMerge : public EntrySource {
   long read(uint8_t* dst, long n) override {
     long got = 0;
     while (got + plan_.es <= n && !heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return later(a, b); });
-      size_t i = heap_.back();
-      heap_.pop_back();
+      const size_t i = heap_.front();
       std::memcpy(dst + got, entries_[i].data(), static_cast<size_t>(plan_.es));
       got += plan_.es;
-      if (next(i)) push(i);
+      // The run that gave the entry takes its place at the top with its next one, or the
+      // last of the heap does when the run is done; either sinks to where it belongs.
+      if (!next(i)) {
+        heap_.front() = heap_.back();
+        heap_.pop_back();
+      }
+      sift_down();
     }
     return got;
   }
@@ -255,18 +287,39 @@ class RunMerge : public EntrySource {
  private:
   bool next(size_t i) {
     if (in_[i]->read(entries_[i].data(), plan_.es) != plan_.es) return false;
-    if (!plan_.order.numeric) sortable_key(entries_[i].data(), plan_.field.length, keys_[i].data());
+    if (!plan_.order.numeric) {
+      sortable_key(entries_[i].data(), plan_.field.length, keys_[i].data());
+      prefixes_[i] = sortable_prefix(keys_[i].data(), plan_.field.length);
+    }
     return true;
   }
   void push(size_t i) {
     heap_.push_back(i);
     std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return later(a, b); });
   }
+  // The heap's top moved down below every entry that comes before it (the earliest on top).
+  void sift_down() {
+    const size_t n = heap_.size();
+    size_t at = 0;
+    for (;;) {
+      size_t child = 2 * at + 1;
+      if (child >= n) return;
+      if (child + 1 < n && later(heap_[child], heap_[child + 1])) ++child;
+      if (!later(heap_[at], heap_[child])) return;
+      std::swap(heap_[at], heap_[child]);
+      at = child;
+    }
+  }
   // Whether run a's entry comes after run b's: by key, then by the runs' rank.
   bool later(size_t a, size_t b) const {
-    int c = plan_.order.numeric
-                ? plan_.order(entries_[a].data(), entries_[b].data())
-                : compare_sortable(keys_[a].data(), keys_[b].data(), plan_.field.length);
+    int c = 0;
+    if (plan_.order.numeric) {
+      c = plan_.order(entries_[a].data(), entries_[b].data());
+    } else if (prefixes_[a] != prefixes_[b]) {
+      c = prefixes_[a] < prefixes_[b] ? -1 : 1;
+    } else {
+      c = compare_sortable(keys_[a].data(), keys_[b].data(), plan_.field.length);
+    }
     if (c != 0) return c > 0;
     return ranks_[a + 1] > ranks_[b + 1];
   }
@@ -276,6 +329,7 @@ class RunMerge : public EntrySource {
   std::vector<int> ranks_;
   std::vector<std::unique_ptr<RunReader>> in_;
   std::vector<std::vector<uint8_t>> entries_, keys_;
+  std::vector<uint64_t> prefixes_;
   std::vector<size_t> heap_;
 };
 
