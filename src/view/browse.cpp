@@ -237,9 +237,11 @@ Browse::Leave Browse::edit() {
         auto_edit_ = false;
         return Leave::Next;
       }
-      // The declined value goes back, on the screen and in memory.
+      // The declined value goes back, on the screen and in memory. Only this edit stops
+      // counting: edits of other fields made before it still ask to be saved, for memory
+      // would otherwise hold them while the file does not.
       v.batch_field = 0;
-      changes_ = 0;
+      --changes_;
       std::copy(before.begin(), before.end(), record_ + d.offset);
       draw();
     }

@@ -153,6 +153,20 @@ TEST(Browse, BatchNumberingNeedsFiveCharacters) {
   for (int n : live) EXPECT_EQ(field_of(record_of(num.rig.fil(), n), testing::NUM), "#");
 }
 
+TEST(Browse, ADeclinedBatchChangeKeepsTheEditsMadeBefore) {
+  // NAME edited (X over its first letter), then F7 on CITY, Y over its first letter, Ret, and
+  // the batch change declined: CITY goes back, NAME's edit still asks to be saved.
+  for (const char* answer : {"y", "n"}) {
+    Browsing run(std::string("<F10><F9>X<F4><Ret><F7>Y<Ret>n<F10>") + answer + "<Esc>n ");
+    EXPECT_TRUE(run.ended) << answer;
+    EXPECT_TRUE(run.rig.said("Change field in all selected records (Y/N) <N>")) << answer;
+    EXPECT_TRUE(run.rig.said("Save edited record (Y/N)? <Y>")) << answer;
+    EXPECT_EQ(run.name(1), *answer == 'y' ? "Xmith" : "Smith") << answer;
+    EXPECT_EQ(run.city(1), "London") << answer;
+    EXPECT_EQ(run.name(2), "Jones") << answer;
+  }
+}
+
 TEST(Browse, BatchChangesAreRefusedOnTheIndexAndInTheTable) {
   Browsing key("=<Ret>1<Ret><F7> <Esc> ", testing::NAME);
   EXPECT_TRUE(key.rig.said("Can't batch update the index field."));
