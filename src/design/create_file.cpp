@@ -117,6 +117,8 @@ int save_and_load(Session& s) {
   s.loop.current_task = TASK_QUIT;
   if (!load_active_file(s)) return 0;
   s.loop.password_ok = true;
+  // A table selection held for the file before belongs to that file.
+  s.loop.table_mode = false;
   return 1;
 }
 

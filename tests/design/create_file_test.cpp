@@ -172,6 +172,25 @@ TEST(CreateFile, ThePasswordMustBeTypedTheSameWayTwice) {
   EXPECT_EQ(asked, 2);
 }
 
+TEST(CreateFile, ATableSelectionHeldBeforeIsDroppedWithTheOldFile) {
+  ScriptedSession session;
+  std::string script = start_create("T") + "n<F7>A<Ret>a<F8>4<Ret><Ret><F10>" + index_on("A", "2") +
+                       "<Ret>" + "<Ret><Ret>" + "qy";
+  bool held_at_quit = true;
+  RunResult r = session.run(
+      script, {},
+      [](Session& s) {
+        with_create_task(s);
+        s.loop.table_mode = true;
+      },
+      [&](Session& s, const Screen& screen) {
+        if (screen_has(screen, 24, 0, "Quit VORN")) held_at_quit = s.loop.table_mode;
+      });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(session.dir().exists("T.FIL"));
+  EXPECT_FALSE(held_at_quit);
+}
+
 TEST(CreateFile, AnExistingFormIsContinuedAfterItsLastField) {
   // OLD has a field on page 1 and one on page 2; the new file takes both and adds a third
   // field on page 2, below the last one.
