@@ -629,6 +629,11 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
 }  // namespace vorn
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--walk-only") == 0) {
+    // For a profiler: the walk and the scan of a prepared file, again and again.
+    for (int i = 0; i < 50; ++i) vorn::walk_and_scan(argv[2]);
+    return 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "--insert-worker") == 0) {
     return vorn::insert_worker(argv[2]);
   }

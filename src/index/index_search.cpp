@@ -119,6 +119,7 @@ struct Walker {
     int value_d = code < 6 ? code : (code & 3);
     int advance_mode = (c == 2 || c == 6) ? MODE_LESS_EQUAL : MODE_LESS;
     int p = 0;
+    const bool runs = !single_reads_are_cheap(s);
     for (;;) {
       int e = index_last_block(s);
       const uint8_t* root = index_root(s);
@@ -141,7 +142,7 @@ struct Walker {
       }
       int hits = 0;
       wanted.clear();
-      for (int j = 0; j < n; ++j) {
+      for (int j = 0; runs && j < n; ++j) {
         const uint8_t* entry = entry_at(leaf, j, es);
         int number = entry_record(entry, k);
         if (number == 0) break;
@@ -156,7 +157,7 @@ struct Walker {
         if (number == 0) break;
         if (!entry_matches(entry, S, d)) continue;
         if ((c == 6 || c == 7) && !entry_matches(entry, T, c & 5)) break;
-        read_run_of(number);
+        if (runs) read_run_of(number);
         uint8_t* record = read_record(s, number, false);
         if (!record) break;
         ++hits;

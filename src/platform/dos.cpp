@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +16,53 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vorn {
+
+namespace {
+
+// A copy from or into a file's map fails, instead of ending the program, when the file has been
+// cut short under the map by another program (or a write finds the disk full): the bus error it
+// raises is turned back into the copy's failure.
+thread_local sigjmp_buf* t_copy_guard = nullptr;
+struct sigaction g_old_bus_action;
+bool g_bus_handler_installed = false;
+
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+  if (t_copy_guard != nullptr) siglongjmp(*t_copy_guard, 1);
+  // Not a copy of ours: the old handling, which the faulting instruction meets again.
+  sigaction(SIGBUS, &g_old_bus_action, nullptr);
+  (void)sig;
+  (void)info;
+  (void)context;
+}
+
+void install_bus_handler() {
+  if (g_bus_handler_installed) return;
+  struct sigaction action {};
+  action.sa_sigaction = on_bus_error;
+  // Not blocked while it runs, so that the jump out leaves the mask as it was, and the copy
+  // needs no call to save it.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGBUS, &action, &g_old_bus_action) == 0) g_bus_handler_installed = true;
+}
+
+bool guarded_copy(void* dst, const void* src, size_t n) {
+  sigjmp_buf env;
+  if (sigsetjmp(env, 0) != 0) {
+    t_copy_guard = nullptr;
+    return false;
+  }
+  t_copy_guard = &env;
+  std::memcpy(dst, src, n);
+  t_copy_guard = nullptr;
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -168,6 +214,7 @@ long write_all(int fd, const char* p, long n, int* err) {
 
 Dos::~Dos() {
   for (const Replacement& r : replacements_) ::unlink(r.temp_host.c_str());
+  for (size_t i = 0; i < fds_.size(); ++i) drop_mapping(static_cast<int>(i) + kFirstHandle);
   for (int fd : fds_) {
     if (fd >= 0) ::close(fd);
   }
@@ -179,6 +226,7 @@ bool Dos::mount(char drive, const std::string& host_dir) {
   char buf[PATH_MAX];
   if (::realpath(host_dir.c_str(), buf) == nullptr || !is_directory(buf)) return false;
   drives_[static_cast<size_t>(d)] = Drive{buf, {}};
+  held_memo_ = HeldMemo{};
   return true;
 }
 
@@ -199,6 +247,7 @@ char Dos::current_drive() const {
 bool Dos::set_current_drive(char drive) {
   if (!is_mounted(drive)) return false;
   current_ = drive_index(drive);
+  held_memo_ = HeldMemo{};
   return true;
 }
 
@@ -215,6 +264,7 @@ bool Dos::change_dir(const std::string& dos_path) {
   std::optional<Resolved> r = resolve(dos_path, false);
   if (!r || !is_directory(r->host)) return false;
   drives_[static_cast<size_t>(r->drive)].cwd = r->names;
+  held_memo_ = HeldMemo{};
   return true;
 }
 
@@ -287,6 +337,7 @@ std::optional<std::string> Dos::cached_match(const std::string& dir,
 
 void Dos::forget_names() {
   names_.clear();
+  held_memo_ = HeldMemo{};
 }
 
 void Dos::name_changed(const std::string& host) {
@@ -302,6 +353,22 @@ void Dos::name_changed(const std::string& host) {
 }
 
 int Dos::held(const std::string& dos_path, bool for_writing) {
+  // The same name asked for again (a record read at a time): no need to resolve it again.
+  const HeldMemo& memo = held_memo_;
+  if (memo.handle >= 0 && (memo.writable || !for_writing) && memo.dos_path == dos_path) {
+    return memo.handle;
+  }
+  int handle = hold(dos_path, for_writing);
+  if (handle >= 0) {
+    const bool writable = std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+      return h.handle == handle && h.writable;
+    });
+    held_memo_ = HeldMemo{dos_path, handle, writable};
+  }
+  return handle;
+}
+
+int Dos::hold(const std::string& dos_path, bool for_writing) {
   std::optional<std::string> host = host_path(dos_path);
   if (!host) return -1;
   Held* kept = nullptr;
@@ -314,6 +381,7 @@ int Dos::held(const std::string& dos_path, bool for_writing) {
   // A handle held for reading only gives way to the read/write one.
   if (kept) close(kept->handle);
   held_.push_back(Held{*host, handle, for_writing});
+  maps_[static_cast<size_t>(handle - kFirstHandle)].wanted = true;
   return handle;
 }
 
@@ -343,14 +411,77 @@ std::optional<std::string> Dos::host_path(const std::string& dos_path, bool for_
 }
 
 int Dos::add_handle(int fd) {
+  maps_.resize(fds_.size());
   for (size_t i = 0; i < fds_.size(); ++i) {
     if (fds_[i] < 0) {
       fds_[i] = fd;
+      maps_[i] = Mapping{};
       return static_cast<int>(i) + kFirstHandle;
     }
   }
   fds_.push_back(fd);
+  maps_.emplace_back();
   return static_cast<int>(fds_.size()) - 1 + kFirstHandle;
+}
+
+void Dos::drop_mapping(int handle) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(maps_.size())) return;
+  Mapping& m = maps_[static_cast<size_t>(i)];
+  if (m.addr != nullptr) ::munmap(m.addr, m.len);
+  m = Mapping{};
+}
+
+uint8_t* Dos::mapped(int handle, long offset, long n, bool for_write) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(maps_.size())) return nullptr;
+  Mapping& m = maps_[static_cast<size_t>(i)];
+  if (!m.wanted || n <= 0) return nullptr;
+  const int fd = fds_[static_cast<size_t>(i)];
+  if (!m.size_known) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      m.wanted = false;
+      return nullptr;
+    }
+    m.size = static_cast<size_t>(st.st_size);
+    m.size_known = true;
+  }
+  const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(n);
+  // Beyond the end as known: the file itself says what is there.
+  if (end > m.size) return nullptr;
+  if (m.addr == nullptr || end > m.len) {
+    // The range kept reaches well beyond the end, so that a file that grows by appends is
+    // mapped again only now and then; only the part within the file is ever touched.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t len = std::max<size_t>(2 * m.size, size_t{1} << 20);
+    len = (len + page - 1) / page * page;
+    const bool rw = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    void* addr = ::mmap(nullptr, len, PROT_READ | (rw ? PROT_WRITE : 0), MAP_SHARED, fd, 0);
+    if (addr == MAP_FAILED) {
+      // Files that cannot be mapped are read and written as before.
+      m.wanted = false;
+      return nullptr;
+    }
+    install_bus_handler();
+    if (m.addr != nullptr) ::munmap(m.addr, m.len);
+    m.addr = static_cast<uint8_t*>(addr);
+    m.len = len;
+    m.writable = rw;
+  }
+  if (for_write && !m.writable) return nullptr;
+  return m.addr + offset;
+}
+
+bool Dos::maps_whole(int handle, long size) {
+  return size > 0 && mapped(handle, 0, size, false) != nullptr;
+}
+
+void Dos::note_written(int handle, long end) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(maps_.size())) return;
+  Mapping& m = maps_[static_cast<size_t>(i)];
+  if (m.size_known && end > static_cast<long>(m.size)) m.size = static_cast<size_t>(end);
 }
 
 int Dos::fd_of(int handle) const {
@@ -460,6 +591,10 @@ int Dos::write(int handle, const void* buf, int n) {
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
   int err = 0;
   long done = write_all(fd, static_cast<const char*>(buf), allowed, &err);
+  // Where a sequential write ends is the descriptor's business: the size is asked again.
+  if (static_cast<size_t>(handle - kFirstHandle) < maps_.size()) {
+    maps_[static_cast<size_t>(handle - kFirstHandle)].size_known = false;
+  }
   if (faults.write_budget >= 0) faults.write_budget -= done;
   // A full disk is a short write; any other failure fails the call.
   if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {
@@ -475,6 +610,12 @@ int Dos::read_at(int handle, void* buf, int n, long offset) {
   if (faults.fail_reads) {
     disk_error(EIO);
     return -1;
+  }
+  if (uint8_t* at = mapped(handle, offset, n, false)) {
+    if (guarded_copy(buf, at, static_cast<size_t>(n))) return n;
+    // The file was cut short under the map: read from the file itself.
+    drop_mapping(handle);
+    maps_[static_cast<size_t>(handle - kFirstHandle)].wanted = false;
   }
   char* p = static_cast<char*>(buf);
   int done = 0;
@@ -504,6 +645,16 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   const char* p = static_cast<const char*>(buf);
   long done = 0;
   int err = 0;
+  if (uint8_t* at = mapped(handle, offset, allowed, true)) {
+    if (guarded_copy(at, p, static_cast<size_t>(allowed))) {
+      done = allowed;
+    } else {
+      // A page the disk had no room for, or a file cut short: written as a write would be,
+      // which says which.
+      drop_mapping(handle);
+      maps_[static_cast<size_t>(handle - kFirstHandle)].wanted = false;
+    }
+  }
   while (done < allowed) {
     ssize_t w = ::pwrite(fd, p + done, static_cast<size_t>(allowed - done), offset + done);
     if (w < 0) {
@@ -518,6 +669,7 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
     done += w;
   }
   if (faults.write_budget >= 0) faults.write_budget -= done;
+  if (done > 0) note_written(handle, offset + done);
   if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {
     disk_error(err);
     return -1;
@@ -547,6 +699,8 @@ bool Dos::close(int handle) {
       break;
     }
   }
+  if (held_memo_.handle == handle) held_memo_ = HeldMemo{};
+  drop_mapping(handle);
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
   if (::close(fd) != 0 && errno != EINTR) {
     disk_error(errno);

@@ -86,6 +86,9 @@ class Dos {
   // same results and the same fault plan as read and write.
   int read_at(int handle, void* buf, int n, long offset);
   int write_at(int handle, const void* buf, int n, long offset);
+  // Whether the first `size` bytes of the handle's file are read and written through a map of
+  // it (a held file that could be mapped), so that a read costs no system call.
+  bool maps_whole(int handle, long size);
   long seek(int handle, long offset, int whence);  // whence 0/1/2 as SEEK_SET/CUR/END
   bool close(int handle);
   // Fails when `to` exists already or lies on another drive, as DOS does.
@@ -190,12 +193,42 @@ class Dos {
   int current_ = 2;       // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
 
+  // A held file's bytes mapped into memory, so that its positioned reads and writes are copies
+  // instead of system calls (the file's pages are the system's cache either way). Mapped
+  // lazily, as far as the file reaches, and again when it has grown; dropped when the handle
+  // closes. Writes through the map reach the file as writes do (the same pages); a flush takes
+  // them to the disk alike.
+  struct Mapping {
+    bool wanted = false;  // a held handle: mapped when first used
+    uint8_t* addr = nullptr;
+    size_t len = 0;   // the address range kept for the file, beyond its end for it to grow
+    size_t size = 0;  // the file's size as this Dos knows it: only that much is used
+    bool size_known = false;
+    bool writable = false;
+  };
+  std::vector<Mapping> maps_;  // by handle - kFirstHandle, beside fds_
+  // Where [offset, offset + n) of the handle's file lies in its map, or null when the map
+  // does not reach it (or cannot be made, or cannot be written with `for_write`).
+  uint8_t* mapped(int handle, long offset, long n, bool for_write);
+  void drop_mapping(int handle);
+  // A write through the file reached `end`: the map may use the file that far.
+  void note_written(int handle, long end);
+
   struct Held {
     std::string host;
     int handle;
     bool writable;
   };
   std::vector<Held> held_;
+  // The name last asked of held() and its handle, until a handle closes or what a name means
+  // may change (a drive mounted, the current drive or directory changed, names forgotten).
+  struct HeldMemo {
+    std::string dos_path;
+    int handle = -1;
+    bool writable = false;
+  };
+  HeldMemo held_memo_;
+  int hold(const std::string& dos_path, bool for_writing);
   // Resolved names: host directory and DOS name (NUL between) to the host name found there.
   mutable std::unordered_map<std::string, std::string> names_;
 };

@@ -201,6 +201,14 @@ uint8_t* read_record(Session& s, int n, bool reload) {
   return target + static_cast<long>(n - first) * r;
 }
 
+bool single_reads_are_cheap(Session& s) {
+  if (s.file.record_size <= 0 || s.file.record_count <= 0) return false;
+  RecordHandle file(s, 0);
+  if (!file.ok()) return false;
+  return s.dos.maps_whole(file.get(),
+                          static_cast<long>(s.file.record_count + 1) * s.file.record_size);
+}
+
 int read_record_run(Session& s, int first, int last) {
   ActiveFile& f = s.file;
   if (first < 1 || last < first || last > f.record_count || !window_usable(s)) return 0;

@@ -55,6 +55,9 @@ uint8_t* read_record(Session& s, int n, bool reload);
 // in one read, whatever single_record_mode says: a walk that needs them all reads them as one
 // run. 1, or 0 after the report (the window then holds none, as after a failed read_record).
 int read_record_run(Session& s, int first, int last);
+// Whether a record read alone costs a copy and no system call (the record file is mapped):
+// reading the records a walk needs in runs then saves nothing.
+bool single_reads_are_cheap(Session& s);
 // Writes record_size bytes as record n (at most record_count + 1; 0 writes the header).
 int write_record(Session& s, int n, const uint8_t* record);
 // Pushes record n onto the deleted chain and writes header and record, then removes the

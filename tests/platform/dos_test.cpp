@@ -388,6 +388,73 @@ TEST_F(DosTest, FaultPlanLinksFailAsWithoutLinks) {
   EXPECT_TRUE(critical.empty());  // the caller copies instead; nothing to tell the user
 }
 
+// Held files are read and written through a map of them: what goes through it must be what
+// the file holds, for this Dos and for anyone else, as the file grows and as it is cut short
+// under the map by another program.
+TEST_F(DosTest, AHeldFileReadsAndWritesAsTheFileItself) {
+  write_host(root + "/HELD.FIL", std::string(5000, 'a'));
+  int h = dos.held("HELD.FIL", true);
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(dos.maps_whole(h, 5000));
+  char buf[8] = {};
+  EXPECT_EQ(dos.read_at(h, buf, 4, 4996), 4);
+  EXPECT_EQ(std::string(buf, 4), "aaaa");
+  EXPECT_EQ(dos.read_at(h, buf, 8, 4996), 4);  // the end of the file, as a read says
+  // Written through the map: another reader of the file sees it at once.
+  EXPECT_EQ(dos.write_at(h, "XYZ", 3, 10), 3);
+  EXPECT_EQ(read_host(root + "/HELD.FIL").substr(9, 5), "aXYZa");
+  // Written by another program: read back through the map.
+  {
+    std::fstream other(root + "/HELD.FIL", std::ios::in | std::ios::out | std::ios::binary);
+    other.seekp(20);
+    other << "other";
+  }
+  EXPECT_EQ(dos.read_at(h, buf, 5, 20), 5);
+  EXPECT_EQ(std::string(buf, 5), "other");
+  // The file grows by writes past its end, which are then read through the map as well.
+  EXPECT_EQ(dos.write_at(h, "tail", 4, 6000), 4);
+  EXPECT_EQ(dos.read_at(h, buf, 4, 6000), 4);
+  EXPECT_EQ(std::string(buf, 4), "tail");
+  EXPECT_EQ(dos.read_at(h, buf, 2, 5500), 2);  // the hole between reads as zeros
+  EXPECT_EQ(std::string(buf, 2), std::string(2, '\0'));
+  EXPECT_TRUE(dos.maps_whole(h, 6004));
+  // The fault plan holds for mapped files as for any other.
+  dos.faults.fail_reads = true;
+  EXPECT_EQ(dos.read_at(h, buf, 4, 0), -1);
+  EXPECT_EQ(critical, std::vector<bool>{false});
+  critical.clear();
+  dos.faults.fail_reads = false;
+  dos.faults.write_budget = 2;
+  EXPECT_EQ(dos.write_at(h, "1234", 4, 0), 2);
+  dos.faults.write_budget = -1;
+  EXPECT_EQ(read_host(root + "/HELD.FIL").substr(0, 4), "12aa");
+
+  // Cut short by another program while mapped: reads and writes there fail as they would
+  // on the file, and nothing ends the program.
+  ASSERT_EQ(::truncate((root + "/HELD.FIL").c_str(), 100), 0);
+  EXPECT_EQ(dos.read_at(h, buf, 4, 4096 + 8), 0);
+  EXPECT_EQ(dos.read_at(h, buf, 4, 96), 4);
+  EXPECT_EQ(std::string(buf, 4), "aaaa");
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_TRUE(critical.empty());
+}
+
+TEST_F(DosTest, AWriteIntoAMappedFileCutShortGoesToTheFileItself) {
+  write_host(root + "/CUT.FIL", std::string(3 * 4096, 'b'));
+  int h = dos.held("CUT.FIL", true);
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(dos.maps_whole(h, 3 * 4096));
+  ASSERT_EQ(::truncate((root + "/CUT.FIL").c_str(), 10), 0);
+  // The map still reaches where the file no longer does: the write lands in the file (which
+  // grows again, as a positioned write past the end makes it), not in a page that is gone.
+  EXPECT_EQ(dos.write_at(h, "zz", 2, 2 * 4096), 2);
+  std::string now = read_host(root + "/CUT.FIL");
+  ASSERT_EQ(now.size(), 2u * 4096 + 2);
+  EXPECT_EQ(now.substr(0, 10), std::string(10, 'b'));
+  EXPECT_EQ(now.substr(2 * 4096), "zz");
+  dos.close(h);
+}
+
 TEST_F(DosTest, FaultPlanShortWrite) {
   int h = dos.create("FULL.FIL");
   ASSERT_GE(h, 0);
