@@ -72,6 +72,16 @@ std::string program_dir(const char* argv0) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The program's status, the signal watch left in place: a signal that comes in the last moments
+// of the program, after its saves, is noted and goes unheeded instead of ending it by the
+// signal's default action (which would report a kill where the program ended as it should).
+vorn::SignalWatch* kept_watch = nullptr;
+
+int finish(std::unique_ptr<vorn::SignalWatch>& watch, int status) {
+  kept_watch = watch.release();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,7 +183,7 @@ int main(int argc, char** argv) {
   if (play.empty() && screen_log.empty()) {
     vorn::SignalTerminal ending(*user_terminal, signal_fd, vorn::SignalTerminal::kEscKeys,
                                 signal_arrived);
-    return vorn::launch(ending, options);
+    return finish(watch, vorn::launch(ending, options));
   }
 
   vorn::ScriptTerminal terminal(std::move(items), std::move(user_terminal));
@@ -182,5 +192,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   vorn::SignalTerminal ending(terminal, signal_fd, vorn::SignalTerminal::kEscKeys, signal_arrived);
-  return vorn::launch(ending, options);
+  return finish(watch, vorn::launch(ending, options));
 }
