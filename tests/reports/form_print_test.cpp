@@ -95,6 +95,29 @@ TEST(FormReport, LabelsThreeAcrossOfWidth26GiveRowsOf78Characters) {
   EXPECT_EQ(lines[4].substr(3 + 52), std::string(26, ' '));
 }
 
+TEST(FormReport, LabelsOfSixLinesThreeAcrossOfWidth40WithAMarginOf2) {
+  // Each label is 40 wide, but its lines hold at most 30 characters (the ruler shows the cut);
+  // a row of labels is 120 characters after the margin, and six lines high.
+  ReportRig rig("");
+  set_design(rig.s(), {".P6 O2 L30 C3 S40", "[2] from [1]", "Qty [3] at [4]", "[6]",
+                       "----+----1----+----2----+----3----+----4"});
+  print_forms(rig, {1, 2, 3, 4});
+  auto row = [](const std::string& a, const std::string& b, const std::string& c) {
+    auto label = [](std::string text) { return text + std::string(40 - text.size(), ' '); };
+    return "  " + label(a) + label(b) + label(c) + "\n\r";
+  };
+  const std::string ruler = "----+----1----+----2----+----3";
+  const std::string first = row("Bolts from East", "Nuts from East", "Hinges from North") +
+                            row("Qty 2 at 1.50", "Qty 4 at 0.25", "Qty 9 at 3.00") +
+                            row("boxes of 100", "", "brass, polished") + row(ruler, ruler, ruler) +
+                            row("", "", "") + row("", "", "");
+  // The last row, partly filled, is printed by the end of the run.
+  const std::string last = row("Latches from West", "", "") + row("Qty 1 at 12.00", "", "") +
+                           row("", "", "") + row(ruler, "", "") + row("", "", "") + row("", "", "");
+  const std::string expected = first + last;
+  EXPECT_EQ(rig.dir().read("OUT.TXT"), expected);
+}
+
 TEST(FormReport, TagWidthsWrappingAndLineBreaks) {
   struct Case {
     std::vector<std::string> design;

@@ -69,6 +69,58 @@ TEST(LineReport, RepeatedFirstColumnValuesAreBlankedExceptAtThePageTop) {
   EXPECT_EQ(lines[44 + 5], "     Field        Count     Sum       Average     Std Dev  ");
 }
 
+TEST(LineReport, ASummedGroupingColumnCountsTheValuesItLeavesBlank) {
+  // Through an index on QTY: three records of 2, one of 5, two of 7. The repeated values are
+  // left off the page, but they are summed and counted all the same: 25 from six values, not
+  // the 14 from three that the printed ones would give.
+  const std::vector<std::vector<std::string>> records = {
+      {"A", "Bolts", "2"}, {"A", "Nuts", "2"}, {"A", "Pins", "2"},
+      {"A", "Rods", "5"},  {"A", "Cams", "7"}, {"A", "Keys", "7"},
+  };
+  struct Case {
+    bool subtotals;
+    std::vector<std::string> lines;  // from the column titles to the totals
+  };
+  const std::vector<Case> cases = {
+      {true,
+       {"QTY   ITEM         ", "----- ------------ ", "", "    2 Bolts        ",
+        "      Nuts         ", "      Pins         ", "-----              ", "    6              ",
+        "", "    5 Rods         ", "", "", "    7 Cams         ", "      Keys         ",
+        "-----              ", "   14              ",
+        "=====              ", "   25              "}},
+      {false,
+       {"QTY   ITEM         ", "----- ------------ ", "    2 Bolts        ", "      Nuts         ",
+        "      Pins         ", "    5 Rods         ", "    7 Cams         ", "      Keys         ",
+        "=====              ", "   25              "}},
+  };
+  const std::vector<std::string> statistics = {
+      "",
+      "",
+      "Statistics for summed fields:",
+      "",
+      "     Field        Count     Sum       Average     Std Dev  ",
+      "----------------- ----- ----------- ----------- -----------",
+      "QTY                   6       25.00        4.17        2.48",
+  };
+  for (const Case& c : cases) {
+    ReportRig rig("", sales_fields(), records);
+    Session& s = rig.s();
+    rig.columns({{3, 5, 1}, {2, 12, 0}});
+    s.reports.subtotals = c.subtotals;
+    s.reports.avg_std = true;
+    rig.index_on(3);
+    rig.to_disk();
+    EXPECT_EQ(rig.print({}, true), 6);
+    const std::vector<std::string> lines = report_lines(rig.dir().read("OUT.TXT"));
+    std::vector<std::string> expected = c.lines;
+    expected.insert(expected.end(), statistics.begin(), statistics.end());
+    ASSERT_GE(lines.size(), 2 + expected.size()) << c.subtotals;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + expected.size()),
+              expected)
+        << "sub-totals " << c.subtotals;
+  }
+}
+
 TEST(LineReport, SixtySixLinesWithOneHeadingGiveFiftyFiveBodyLinesAndTheFooterOnLine63) {
   std::vector<std::vector<std::string>> records;
   for (int i = 1; i <= 60; ++i) records.push_back({"R", "Item " + std::to_string(i), "1"});

@@ -77,6 +77,47 @@ TEST(LoadAdd, ADeletedSlotLeavesTheChainOnlyWhenARecordFillsIt) {
             items_file({item("Old1", "1", "", "", 0x8000), item("Live", "2"), item("A", "")}, 1));
 }
 
+TEST(LoadAdd, ADamagedChainHeadIsDroppedAndTheRecordsAppended) {
+  // Each header names a chain head that is no deleted record: a live one, none of the file's
+  // (beyond the count, the highest number, or a word with the deleted bit set), or a deleted
+  // slot whose link leads to a live record. What is stored stays; the rest goes to the end.
+  struct Case {
+    const char* what;
+    std::vector<std::string> stored;
+    int head;
+    std::vector<std::string> after;  // the records once A and B are loaded
+  };
+  const std::string live1 = item("Live1", "1", "one", "2");
+  const std::string live2 = item("Live2", "2", "two", "4");
+  const std::string gone = item("Gone", "3", "", "", 0x8000);
+  const std::vector<Case> cases = {
+      {"a live head", {live1, live2}, 2, {live1, live2, item("A", "5"), item("B", "")}},
+      {"a head past the count", {live1, live2}, 3, {live1, live2, item("A", "5"), item("B", "")}},
+      {"the highest number", {live1, live2}, 0x7FFF, {live1, live2, item("A", "5"), item("B", "")}},
+      {"the deleted bit", {live1, live2}, 0x8001, {live1, live2, item("A", "5"), item("B", "")}},
+      // Record 2 is deleted but not on the chain: it stays as it is.
+      {"a live head before a deleted slot",
+       {live1, gone},
+       1,
+       {live1, gone, item("A", "5"), item("B", "")}},
+      {"a link to a live record",
+       {live1, item("Gone", "3", "", "", 0x8001)},
+       2,
+       {live1, item("A", "5"), item("B", "")}},
+  };
+  for (const Case& c : cases) {
+    Load load("n<Space>", "A,5\nB\n", items_file(c.stored, c.head));
+    ASSERT_TRUE(load.run()) << c.what;
+    EXPECT_EQ(load.rig.result, 1) << c.what;
+    // The header counts every record and names no chain any more.
+    EXPECT_EQ(load.rig.fil(), items_file(c.after, 0)) << c.what;
+    EXPECT_EQ(load.said("Records loaded:"),
+              "Records loaded:     2, File records:     " + std::to_string(c.after.size()) +
+                  ".  Press space bar.")
+        << c.what;
+  }
+}
+
 TEST(LoadAdd, WithoutTheIndexUpdateTheIndexIsMarkedForRebuilding) {
   Load load("n<Space>", "A\n");
   ASSERT_TRUE(load.run());
