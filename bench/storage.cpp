@@ -494,6 +494,18 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
          if (std::count(sorted.begin(), sorted.end(), '\n') != kRecords) t.wall = -1;
          return t;
        }});
+  // The build makes its index durable (the file and its directory flushed) before it counts as
+  // done; sort does neither. The same flushes after the sort, through a shell (one process
+  // more for the shell and one for sync):
+  cases.push_back(
+      {"sh: LC_ALL=C sort of the keys, then sync of its output", [&] {
+         std::remove((full_dir + "/sorted.txt").c_str());
+         Timing t = bench::run_process(
+             full_dir, {"sh", "-c", "sort -o sorted.txt keys.txt && exec sync sorted.txt ."}, true);
+         std::string sorted = read_file(full_dir + "/sorted.txt");
+         if (std::count(sorted.begin(), sorted.end(), '\n') != kRecords) t.wall = -1;
+         return t;
+       }});
   cases.push_back({"VORN process: 32,700 single index inserts", [&] {
                      write_file(full_dir + "/BENCH.NDX", empty_index());
                      Timing t = bench::run_process(full_dir, {self, "--insert-worker", full_dir});
@@ -569,6 +581,9 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
     bench::print_ratio("index build / sort",
                        stats("VORN index build, 32,700 keys (Create, Index)", cpu),
                        stats("LC_ALL=C sort of the 32,700 keys", cpu), 1.0);
+    bench::print_ratio("index build / sort then sync (both flushed)",
+                       stats("VORN index build, 32,700 keys (Create, Index)", cpu),
+                       stats("sh: LC_ALL=C sort of the keys, then sync of its output", cpu));
     bench::print_ratio("32,700 inserts, VORN process / sqlite3 program",
                        stats("VORN process: 32,700 single index inserts", cpu),
                        stats("sqlite3 program: 32,700 INSERTs, indexed, one transaction", cpu),
