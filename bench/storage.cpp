@@ -434,6 +434,8 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   const std::string records = typed(added);
   write_file(dir + "/add1.keys", "/an" + records + "<F10>qy");
   write_file(dir + "/add20.keys", "/su20<Ret>/an" + records + "<F10>qy");
+  // Files brought up to date every 99 records, the most the file update mode allows.
+  write_file(dir + "/add99.keys", "/su1<Ret>99<Ret>/an" + records + "<F10>qy");
   write_file(dir + "/add0.keys", "/su0<Ret>/an" + records + "<F10>qy");
   if (sqlite) {
     write_file(dir + "/inserts.sql", insert_statements(data));
@@ -527,6 +529,8 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   cases.push_back(
       {"VORN add 1,000 records, index mode 20 (batches)", add_case("add20.keys", true)});
   cases.push_back({"VORN add 1,000 records, index mode 0 (none)", add_case("add0.keys", false)});
+  cases.push_back(
+      {"VORN add 1,000 records, mode 1, files updated every 99", add_case("add99.keys", true)});
   if (sqlite) {
     cases.push_back({"sqlite3 program: 1,000 INSERTs, indexed, one transaction",
                      sqlite_run("add.db", "add.sql", kAdded)});
@@ -592,6 +596,9 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
     const Stats add20 = stats("VORN add 1,000 records, index mode 20 (batches)", cpu);
     bench::print_ratio("add 1,000, mode 1 / sqlite3 program", add1,
                        stats("sqlite3 program: 1,000 INSERTs, indexed, one transaction", cpu), 1.5);
+    bench::print_ratio("add 1,000, files updated every 99 / sqlite3 program",
+                       stats("VORN add 1,000 records, mode 1, files updated every 99", cpu),
+                       stats("sqlite3 program: 1,000 INSERTs, indexed, one transaction", cpu));
     bench::print_ratio("add 1,000, mode 1 / sqlite3 committing every 20 (same flushes)", add1,
                        stats("sqlite3 program: 1,000 INSERTs, indexed, a commit every 20", cpu));
     bench::print_ratio("add 1,000, mode 20 / mode 1 (goal: below 1)", add20, add1);
