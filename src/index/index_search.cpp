@@ -90,6 +90,7 @@ struct Walker {
   // pieces, not record by record. A record alone is read as the caller's mode says.
   std::vector<int> wanted;
   static constexpr int kRunGap = 8;  // records between two of a run, at most
+  static constexpr int kAhead = 8;   // entries between a record fetched ahead and its use
 
   void read_run_of(int number) {
     const ActiveFile& f = s.file;
@@ -157,7 +158,13 @@ struct Walker {
         if (number == 0) break;
         if (!entry_matches(entry, S, d)) continue;
         if ((c == 6 || c == 7) && !entry_matches(entry, T, c & 5)) break;
-        if (runs) read_run_of(number);
+        if (runs) {
+          read_run_of(number);
+        } else if (j + kAhead < n) {
+          // Records in key order lie anywhere in the file: the one a few entries on is fetched
+          // while this one is looked at.
+          prefetch_record(s, entry_record(entry_at(leaf, j + kAhead, es), k));
+        }
         uint8_t* record = read_record(s, number, false);
         if (!record) break;
         ++hits;

@@ -477,6 +477,14 @@ bool Dos::maps_whole(int handle, long size) {
   return size > 0 && mapped(handle, 0, size, false) != nullptr;
 }
 
+void Dos::prefetch(int handle, long offset, long n) {
+  const uint8_t* at = mapped(handle, offset, n, false);
+  if (at == nullptr) return;
+  // A prefetch never faults, even where the file has been cut short under the map.
+  for (long i = 0; i < n; i += 64) __builtin_prefetch(at + i);
+  __builtin_prefetch(at + n - 1);
+}
+
 void Dos::note_written(int handle, long end) {
   long i = static_cast<long>(handle) - kFirstHandle;
   if (i < 0 || i >= static_cast<long>(maps_.size())) return;

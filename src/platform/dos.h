@@ -89,6 +89,9 @@ class Dos {
   // Whether the first `size` bytes of the handle's file are read and written through a map of
   // it (a held file that could be mapped), so that a read costs no system call.
   bool maps_whole(int handle, long size);
+  // A hint that [offset, offset + n) of a mapped file is read soon: its memory is fetched
+  // meanwhile. Nothing happens for a file that is not mapped there.
+  void prefetch(int handle, long offset, long n);
   long seek(int handle, long offset, int whence);  // whence 0/1/2 as SEEK_SET/CUR/END
   bool close(int handle);
   // Fails when `to` exists already or lies on another drive, as DOS does.

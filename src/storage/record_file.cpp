@@ -209,6 +209,13 @@ bool single_reads_are_cheap(Session& s) {
                           static_cast<long>(s.file.record_count + 1) * s.file.record_size);
 }
 
+void prefetch_record(Session& s, int n) {
+  const ActiveFile& f = s.file;
+  if (n < 1 || n > f.record_count || f.record_size <= 0 || in_window(s, n)) return;
+  RecordHandle file(s, 0);
+  if (file.ok()) s.dos.prefetch(file.get(), static_cast<long>(n) * f.record_size, f.record_size);
+}
+
 int read_record_run(Session& s, int first, int last) {
   ActiveFile& f = s.file;
   if (first < 1 || last < first || last > f.record_count || !window_usable(s)) return 0;

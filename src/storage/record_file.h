@@ -58,6 +58,8 @@ int read_record_run(Session& s, int first, int last);
 // Whether a record read alone costs a copy and no system call (the record file is mapped):
 // reading the records a walk needs in runs then saves nothing.
 bool single_reads_are_cheap(Session& s);
+// A hint that record n is read soon (a walk that knows the records it goes to next).
+void prefetch_record(Session& s, int n);
 // Writes record_size bytes as record n (at most record_count + 1; 0 writes the header).
 int write_record(Session& s, int n, const uint8_t* record);
 // Pushes record n onto the deleted chain and writes header and record, then removes the
