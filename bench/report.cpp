@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "console/console.h"
 #include "harness/session_setup.h"
 #include "index/index_build.h"
@@ -36,20 +37,13 @@
 namespace vorn {
 namespace {
 
+using bench::le16;
+using bench::padded;
+
 constexpr int kRecords = 32700;
 constexpr int kRecordSize = 100;
 constexpr int kRegions = 20;
 constexpr int kRounds = 21;
-
-std::string le16(unsigned v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string padded(const std::string& text, size_t n) {
-  std::string out = text.substr(0, n);
-  out.resize(n, '\0');
-  return out;
-}
 
 // BENCH: REGION (A 10), ITEM (A 20), QTY (N 6), PRICE (N 10), NOTE (A 52): 100 bytes.
 std::string form_file() {
@@ -125,17 +119,6 @@ std::string text_export(const std::vector<Sale>& v) {
   return out;
 }
 
-void write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // Builds the index on REGION and saves the report layout, in-process, as the program would.
 bool prepare_file(const std::string& dir) {
   std::string error;
@@ -150,7 +133,7 @@ bool prepare_file(const std::string& dir) {
   s.areas.form_report_usable = 5494;
   testing::name_active_file(s, "BENCH");
   std::string h = padded("BENCH", 8) + le16(1) + le16(10) + le16(256) + le16(1) + le16(0);
-  write(dir + "/BENCH.NDX", h + std::string(2 * 256 * 12, '\0'));
+  bench::write_file(dir + "/BENCH.NDX", h + std::string(2 * 256 * 12, '\0'));
   if (!load_active_file(s) || s.file.index_name.empty() || !build_index(s) ||
       index_key_count(s) != kRecords) {
     return false;
@@ -172,7 +155,7 @@ bool prepare_file(const std::string& dir) {
   r.sums_count = 2;
   r.subtotals = r.avg_std = true;
   r.output_device = DEVICE_DISK;
-  write(dir + "/BENCH.LRP", line_report_form_bytes(s, 0));
+  bench::write_file(dir + "/BENCH.LRP", line_report_form_bytes(s, 0));
   return true;
 }
 
@@ -238,30 +221,21 @@ int count_of(const std::string& text, const std::string& what) {
 int run(const char* self) {
   const std::string here = std::filesystem::absolute(self).parent_path().string();
   const std::string vorn = here + "/vorn";
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorn-rbench-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return 1;
-  const std::string dir = buf.data();
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir};
+  bench::Scratch scratch("vorn-rbench");
+  if (!scratch.ok()) return 1;
+  const std::string dir = scratch.dir();
 
   const std::vector<Sale> v = sales();
-  write(dir + "/BENCH.SCN", form_file());
-  write(dir + "/BENCH.FIL", record_file(v));
-  write(dir + "/BENCH.ASC", text_export(v));
+  bench::write_file(dir + "/BENCH.SCN", form_file());
+  bench::write_file(dir + "/BENCH.FIL", record_file(v));
+  bench::write_file(dir + "/BENCH.ASC", text_export(v));
   if (!prepare_file(dir)) {
     std::fprintf(stderr, "report bench: the file and its index could not be made\n");
     return 1;
   }
   // Reports, Line, the saved layout, its output changed to OUT.TXT, every record through the
   // index from a star in REGION.
-  write(dir + "/report.keys", "/rly<Ret>y3OUT.TXT<Ret><Ret><Ret>*<F10> qy");
+  bench::write_file(dir + "/report.keys", "/rly<Ret>y3OUT.TXT<Ret><Ret><Ret>*<F10> qy");
   const std::string sql = dir + "/bench.db";
   const std::string load = "cd '" + dir + "' && sqlite3 bench.db " +
                            "'CREATE TABLE sales(region TEXT, item TEXT, qty INTEGER, price REAL)'" +
@@ -311,9 +285,9 @@ int run(const char* self) {
   }
 
   // The three agree on the grand totals, and the report has a sub-total for every region.
-  const std::string report = read(dir + "/OUT.TXT");
-  const std::string awk_out = read(dir + "/awk.out");
-  const std::string sql_out = read(dir + "/sql.out");
+  const std::string report = bench::read_file(dir + "/OUT.TXT");
+  const std::string awk_out = bench::read_file(dir + "/awk.out");
+  const std::string sql_out = bench::read_file(dir + "/sql.out");
   const std::string mine = vorn_totals(report);
   const std::string theirs = field_after(awk_out, "Total ");
   std::string sql_total = field_after(sql_out, "Total|");

@@ -47,6 +47,7 @@ namespace vorn {
 namespace {
 
 using bench::le16;
+using bench::padded;
 using bench::read_file;
 using bench::Stats;
 using bench::summary;
@@ -92,12 +93,6 @@ std::vector<Row> rows(int count) {
     r.note = "note " + std::to_string(k);
     out.push_back(r);
   }
-  return out;
-}
-
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, '\0');
   return out;
 }
 

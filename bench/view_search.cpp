@@ -45,6 +45,8 @@
 namespace vorn {
 namespace {
 
+using bench::padded;
+
 using bench::le16;
 using bench::Stats;
 using bench::summary;
@@ -89,12 +91,6 @@ std::vector<Row> rows() {
     r.amount = std::to_string(i % 1000);
     out.push_back(r);
   }
-  return out;
-}
-
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, '\0');
   return out;
 }
 
@@ -220,18 +216,9 @@ bool sorted_by_word(const std::string& dir, const std::vector<Row>& data) {
 int benchmarks(const std::string& self) {
   const std::string bin_dir = std::filesystem::path(self).parent_path().string();
   const std::string binary = (std::filesystem::absolute(bin_dir) / "vorn").string();
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorn-view-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return 1;
-  const std::string dir = buf.data();
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir};
+  bench::Scratch scratch("vorn-view");
+  if (!scratch.ok()) return 1;
+  const std::string dir = scratch.dir();
 
   const std::vector<Row> data = rows();
   if (!prepare(dir, data)) {
