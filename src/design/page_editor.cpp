@@ -404,6 +404,18 @@ void editor_key(Session& s) {
   }
 }
 
+// The calculated fields and the last page of the form in memory.
+void count_form_fields(Session& s) {
+  ActiveFile& f = s.file;
+  f.calc_field_count = 0;
+  f.page_count = 0;
+  for (int n = 1; n < f.field_count && field_entry(s, n) != nullptr; ++n) {
+    const FieldDef d = field_def(s, n);
+    if (d.type == 'C') ++f.calc_field_count;
+    f.page_count = std::max(f.page_count, d.page);
+  }
+}
+
 }  // namespace
 
 int edit_form(Session& s, bool start_at_first) {
@@ -430,6 +442,9 @@ int modify_form(Session& s) {
   s.console.screen_title = "  MODIFY FORM  ";
   clear_bottom_line(s);
   edit_form(s, true);
+  // A redefined field may have changed its type or page: the tasks that follow in this session
+  // (adding, recalculating, reports) must see the form as it now is in memory.
+  count_form_fields(s);
   top_message(s, "Save form (Y/N)? <N>");
   if (ask_yes_no(s) == 'Y') {
     bottom_message(s, "Enter new name, or press <Ret> for same name.");
