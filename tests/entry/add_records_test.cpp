@@ -13,6 +13,7 @@
 #include "design/page_editor.h"
 #include "entry/form_fixture.h"
 #include "index/index_hooks.h"
+#include "index/index_update.h"
 #include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
@@ -359,6 +360,29 @@ TEST(AddRecords, AFieldMadeCalculatedByEditScreenIsComputedForNewRecords) {
   ASSERT_EQ(field_def(r.s(), 3).type, 'C');
   ASSERT_TRUE(r.run_task());
   EXPECT_EQ(r.fil(), header(1, 0) + order(0, "Ann", "12", "24", "n"));
+}
+
+// The same screen may give the index's key field another type: its keys, made for the old
+// type, no longer order the records by the new one, so the index is no longer current once the
+// form keeps the new type. Not saving loads the stored form again and the index stays as it is.
+TEST(AddRecords, EditScreenChangingTheTypeOfTheKeyFieldLeavesTheIndexNotCurrent) {
+  struct Case {
+    const char* save;
+    char type;
+    bool current;
+  };
+  for (const Case& c : {Case{"y<Ret>", 'N', false}, Case{"n", 'A', true}}) {
+    AddRig r(std::string("<F9>r<F7>NAME<Ret>n<F8><Ret><F10>") + c.save, header(0, 0), true);
+    ASSERT_TRUE(r.loaded());
+    ASSERT_TRUE(index_is_current(r.s()));
+    ASSERT_TRUE(runs_to_end([&] {
+      r.s().loop.current_task = TASK_MISC;
+      EXPECT_EQ(modify_form(r.s()), 1);
+    })) << c.save;
+    EXPECT_EQ(field_def(r.s(), 1).type, c.type) << c.save;
+    EXPECT_EQ(index_is_current(r.s()), c.current) << c.save;
+    EXPECT_EQ(r.ndx()[7], c.current ? '\0' : '*') << c.save;
+  }
 }
 
 }  // namespace
