@@ -12,6 +12,8 @@
 #include "design/design_common.h"
 #include "entry/field_editor.h"
 #include "form/form_page.h"
+#include "index/index_file.h"
+#include "index/index_update.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/file_names.h"
@@ -404,6 +406,56 @@ void editor_key(Session& s) {
   }
 }
 
+// The calculated fields and the last page of the form in memory.
+void count_form_fields(Session& s) {
+  ActiveFile& f = s.file;
+  f.calc_field_count = 0;
+  f.page_count = 0;
+  for (int n = 1; n < f.field_count && field_entry(s, n) != nullptr; ++n) {
+    const FieldDef d = field_def(s, n);
+    if (d.type == 'C') ++f.calc_field_count;
+    f.page_count = std::max(f.page_count, d.page);
+  }
+}
+
+// The end of MODIFY FORM: the edited form saved under the same or a new name, or the stored
+// one loaded again. 0 when the user left at the name.
+int save_edited_form(Session& s) {
+  ActiveFile& f = s.file;
+  top_message(s, "Save form (Y/N)? <N>");
+  if (ask_yes_no(s) != 'Y') {
+    load_form(s, true);
+    return 1;
+  }
+  bottom_message(s, "Enter new name, or press <Ret> for same name.");
+  // The name is typed: no list is on the screen to pick from.
+  clear_name_list(s);
+  std::string name;
+  if (enter_name(s, name) == 0) {
+    if (s.console.input_escaped) return 0;
+    name = f.form_name.empty() ? f.file_name : f.form_name;
+    put_at(s, TOP_MESSAGE_LINE, 12, name);
+  }
+  const std::string old_name = f.form_name;
+  const auto old_states = f.overlay_state;
+  const int old_overlay = f.current_overlay;
+  if (name != f.form_name) {
+    // The overlays are looked up under the new name from now on.
+    f.overlay_state.fill(OVERLAY_UNTRIED);
+    f.current_overlay = 0;
+  }
+  f.form_name = name;
+  build_file_paths(s);
+  if (!write_form_file(s, f.field_count)) {
+    // The edited form stays in memory, but the file keeps the form it has on the disk.
+    f.form_name = old_name;
+    f.overlay_state = old_states;
+    f.current_overlay = old_overlay;
+    build_file_paths(s);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int edit_form(Session& s, bool start_at_first) {
@@ -426,43 +478,20 @@ int edit_form(Session& s, bool start_at_first) {
 }
 
 int modify_form(Session& s) {
-  ActiveFile& f = s.file;
   s.console.screen_title = "  MODIFY FORM  ";
   clear_bottom_line(s);
+  const int key_field = index_active(s) ? index_key_field(s) : 0;
+  const int key_type = field_def(s, key_field).type;
   edit_form(s, true);
-  top_message(s, "Save form (Y/N)? <N>");
-  if (ask_yes_no(s) == 'Y') {
-    bottom_message(s, "Enter new name, or press <Ret> for same name.");
-    // The name is typed: no list is on the screen to pick from.
-    clear_name_list(s);
-    std::string name;
-    if (enter_name(s, name) == 0) {
-      if (s.console.input_escaped) return 0;
-      name = f.form_name.empty() ? f.file_name : f.form_name;
-      put_at(s, TOP_MESSAGE_LINE, 12, name);
-    }
-    const std::string old_name = f.form_name;
-    const auto old_states = f.overlay_state;
-    const int old_overlay = f.current_overlay;
-    if (name != f.form_name) {
-      // The overlays are looked up under the new name from now on.
-      f.overlay_state.fill(OVERLAY_UNTRIED);
-      f.current_overlay = 0;
-    }
-    f.form_name = name;
-    build_file_paths(s);
-    if (!write_form_file(s, f.field_count)) {
-      // The edited form stays in memory, but the file keeps the form it has on the disk.
-      f.form_name = old_name;
-      f.overlay_state = old_states;
-      f.current_overlay = old_overlay;
-      build_file_paths(s);
-    }
-  } else {
-    load_form(s, true);
-  }
-  s.form.current_page = 0;
-  return 1;
+  // A redefined field may have changed its type or page: the tasks that follow in this session
+  // (adding, recalculating, reports) must see the form as it now is in memory.
+  count_form_fields(s);
+  const int result = save_edited_form(s);
+  // The keys were made for the key field's old type and no longer order the records by a new
+  // one that the form kept: the index must be made again before it is used.
+  if (key_field > 0 && field_def(s, key_field).type != key_type) mark_index_not_current(s);
+  if (result) s.form.current_page = 0;
+  return result;
 }
 
 }  // namespace vorn

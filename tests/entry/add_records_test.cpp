@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "console/console.h"
+#include "design/page_editor.h"
 #include "entry/form_fixture.h"
 #include "index/index_hooks.h"
+#include "index/index_update.h"
 #include "loop_state.h"
 #include "platform/keys.h"
 #include "session.h"
 #include "storage/active_file.h"
 #include "storage/file_names.h"
+#include "storage/form_file.h"
 #include "storage/record_file.h"
 
 namespace vorn {
@@ -333,6 +336,53 @@ TEST(AddRecordsEndToEnd, RecordsTypedThroughTheMenuReachTheFile) {
                               << testing::row_text(result.final_screen, 1);
   EXPECT_EQ(session.dir().read("ADDT.FIL"),
             header(2, 0) + order(0, "Ann", "12", "24", "first") + order(0, "Bob", "3", "6"));
+}
+
+// Edit screen (Misc.) may redefine a field as calculated in a file that had none; records
+// added afterwards in the same session get its value, as they do after the next load.
+TEST(AddRecords, AFieldMadeCalculatedByEditScreenIsComputedForNewRecords) {
+  const std::vector<FieldLayout> fields = {
+      {1, "NAME", 'A', 4, 0, 4, 10, 8, ""},
+      {1, "QTY", 'N', 5, 0, 5, 10, 4, ""},
+      {1, "TOTAL", 'A', 6, 0, 6, 10, 6, ""},
+      {2, "NOTE", 'A', 4, 0, 4, 10, 6, ""},
+  };
+  AddRig r(
+      "<F2><F2><F9>r<F7>TOTAL<Ret>c<F8>[2]*2<Ret><F10>y<Ret>"
+      "Ann<Ret>12<Ret>n<F10><F10>",
+      header(0, 0), false, fields);
+  ASSERT_TRUE(r.loaded());
+  ASSERT_TRUE(runs_to_end([&] {
+    r.s().loop.current_task = TASK_MISC;
+    EXPECT_EQ(modify_form(r.s()), 1);
+    r.s().loop.current_task = TASK_ADD;
+  }));
+  ASSERT_EQ(field_def(r.s(), 3).type, 'C');
+  ASSERT_TRUE(r.run_task());
+  EXPECT_EQ(r.fil(), header(1, 0) + order(0, "Ann", "12", "24", "n"));
+}
+
+// The same screen may give the index's key field another type: its keys, made for the old
+// type, no longer order the records by the new one, so the index is no longer current once the
+// form keeps the new type. Not saving loads the stored form again and the index stays as it is.
+TEST(AddRecords, EditScreenChangingTheTypeOfTheKeyFieldLeavesTheIndexNotCurrent) {
+  struct Case {
+    const char* save;
+    char type;
+    bool current;
+  };
+  for (const Case& c : {Case{"y<Ret>", 'N', false}, Case{"n", 'A', true}}) {
+    AddRig r(std::string("<F9>r<F7>NAME<Ret>n<F8><Ret><F10>") + c.save, header(0, 0), true);
+    ASSERT_TRUE(r.loaded());
+    ASSERT_TRUE(index_is_current(r.s()));
+    ASSERT_TRUE(runs_to_end([&] {
+      r.s().loop.current_task = TASK_MISC;
+      EXPECT_EQ(modify_form(r.s()), 1);
+    })) << c.save;
+    EXPECT_EQ(field_def(r.s(), 1).type, c.type) << c.save;
+    EXPECT_EQ(index_is_current(r.s()), c.current) << c.save;
+    EXPECT_EQ(r.ndx()[7], c.current ? '\0' : '*') << c.save;
+  }
 }
 
 }  // namespace
