@@ -453,13 +453,15 @@ int Loader::run() {
   if (!insert_keys()) errors_ = true;
   put_header_fields(s_);
   if (!write_record(s_, 0, s_.areas.file_ram.data())) errors_ = true;
+  // The index lacks the keys of the records just loaded, also when a failure ended the load
+  // after some were stored: it must not pass for current.
+  const bool keys_left_out = !merge_ && !update_index_ && t_.records_loaded > 0;
+  if (keys_left_out && index_is_current(s_)) mark_index_not_current(s_);
   if (errors_) return 0;
   clear_top_line(s_);
   if (!merge_ && !update_index_) {
     if (index_active(s_)) {
       put_string(s_, "Remember to create new index [" + f_.index_name + "].");
-      // The index lacks the keys of the records just loaded: it must not pass for current.
-      if (t_.records_loaded > 0 && index_is_current(s_)) mark_index_not_current(s_);
     }
   } else {
     f_.index_dirty = true;

@@ -310,5 +310,22 @@ TEST(LoadAdd, AfterAFailedWriteTheRecordsKeptHaveTheirKeys) {
   EXPECT_TRUE(check_index(load.rig.s(), true).ok());
 }
 
+TEST(LoadAdd, AFailedWriteWithoutTheIndexUpdateLeavesTheIndexMarkedForRebuilding) {
+  // Record A is stored, B finds the disk full; the user makes room. A is kept, but the index
+  // has not got its key: it must not pass for current.
+  Load load("n<Space><Space>", "A\nB\n");
+  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize + 5;
+  load.rig.at_wait = [](Session& s, const Screen& screen) {
+    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
+      s.dos.faults.write_budget = -1;
+    }
+  };
+  ASSERT_TRUE(load.run());
+  EXPECT_EQ(load.rig.result, 0);
+  EXPECT_EQ(load.rig.fil().substr(0, 2 * testing::kItemSize), items_file({item("A", "")}));
+  EXPECT_FALSE(load.index_current());
+  EXPECT_EQ(load.rig.ndx()[7], '*');
+}
+
 }  // namespace
 }  // namespace vorn
