@@ -256,7 +256,7 @@ SelectionDialogue::End SelectionDialogue::fetch_by_number(bool plus) {
     }
     const int answer = browse_record(s_, static_cast<int>(n), record);
     if (v.reread_record) {
-      read_record(s_, static_cast<int>(n), true);
+      reread_from_file(s_, static_cast<int>(n));
       v.reread_record = false;
     }
     if (answer == 0) break;

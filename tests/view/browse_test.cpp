@@ -167,6 +167,28 @@ TEST(Browse, ADeclinedBatchChangeKeepsTheEditsMadeBefore) {
   }
 }
 
+TEST(Browse, EditsDeclinedDuringAnIndexWalkLeaveMemoryToo) {
+  // A search over all records brings them into the record window; then a walk of the index
+  // finds Smith (record 1), CITY is edited and the save declined. The next search over all
+  // records must show London again, and an AGE edit saved there must not store the declined
+  // CITY.
+  ViewRig rig(
+      "<F10><Esc>n "
+      "Smith<F10><Ret><F9>X<F4><F10>n "
+      "<F10><Ret><Ret><F9>9<F10><Ret><Esc>n ");
+  ASSERT_EQ(rig.load(people(), 7, testing::NAME, 8), 1);
+  ASSERT_TRUE(testing::runs_to_end([&] {
+    for (int dialogue = 0; dialogue < 3; ++dialogue) select_records(rig.s());
+  }));
+  const uint8_t* held = read_record(rig.s(), 1, false);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held), testing::PEOPLE_RECORD),
+            record_of(rig.fil(), 1));
+  const std::string record = record_of(rig.fil(), 1);
+  EXPECT_EQ(field_of(record, testing::CITY), "London");
+  EXPECT_EQ(field_of(record, testing::AGE), "95");
+}
+
 TEST(Browse, BatchChangesAreRefusedOnTheIndexAndInTheTable) {
   Browsing key("=<Ret>1<Ret><F7> <Esc> ", testing::NAME);
   EXPECT_TRUE(key.rig.said("Can't batch update the index field."));
