@@ -246,7 +246,10 @@ SelectionDialogue::End SelectionDialogue::fetch_by_number(bool plus) {
       break;
     }
     if (s_.loop.table_mode) {
-      if (!deliver_record(s_, static_cast<int>(n), record, count) || n >= f.record_count) {
+      // The last record ends a walk by number; a walk of the chain ends where the chain does,
+      // wherever the last record lies in it.
+      const bool last = v.chain_walk ? link == 0 : n >= f.record_count;
+      if (!deliver_record(s_, static_cast<int>(n), record, count) || last) {
         end_search(s_, count);
         closed = true;
         break;
