@@ -70,6 +70,8 @@ class Browse {
   Leave leave_asking();
   void start_batch();
   void remove();
+  template <typename Write>
+  bool as_stored(Write write);
   void previous_named();
   void pass_hidden_forward();
   int finish();
@@ -85,7 +87,39 @@ class Browse {
   bool deleted_ = false;
   int key_edits_ = 0;
   std::string field1_;
+  // The record as the file holds it: a delete or an un-delete writes only its new status, not
+  // the edits still waiting for the save question.
+  std::vector<uint8_t> stored_;
 };
+
+// Runs `write` (true when it wrote the record) on the record as stored, then puts the edits not
+// yet saved back over it, under the status word it now has. The index follows what was written;
+// a key edit that is still to be saved counts as one the index does not follow, now that the
+// record is live.
+template <typename Write>
+bool Browse::as_stored(Write write) {
+  const size_t size = stored_.size();
+  if (changes_ == 0 || size < 2) {
+    const bool written = write();
+    if (written && size >= 2) std::copy(record_, record_ + 2, stored_.begin());
+    return written;
+  }
+  const std::vector<uint8_t> edited(record_, record_ + size);
+  std::copy(stored_.begin() + 2, stored_.end(), record_ + 2);
+  const bool written = write();
+  std::copy(record_, record_ + 2, stored_.begin());
+  std::copy(edited.begin() + 2, edited.end(), record_ + 2);
+  if (written && get_u16(record_) == 0 && index_active(s_)) {
+    const FieldDef k = def(index_key_field(s_));
+    if (k.size > 0 && k.offset + k.size <= static_cast<int>(size) &&
+        !std::equal(edited.begin() + k.offset, edited.begin() + k.offset + k.size,
+                    stored_.begin() + k.offset)) {
+      ++key_edits_;
+      ++s_.view.index_changes_pending;
+    }
+  }
+  return written;
+}
 
 void Browse::start_place() {
   ViewState& v = s_.view;
@@ -310,9 +344,10 @@ void Browse::remove() {
     refresh_screen(s_);
     v.delete_all = true;
   }
-  // Edits of the key field that this record's deletion writes leave the index behind.
+  // Edits of the key field were counted as changes the index does not follow: it says so now,
+  // before anything of this record is written.
   if (key_edits_ > 0) index_falls_behind(s_);
-  if (delete_shown_record(s_, n_, record_)) deleted_ = true;
+  if (as_stored([&] { return delete_shown_record(s_, n_, record_) != 0; })) deleted_ = true;
 }
 
 Browse::Leave Browse::act(const Key& key) {
@@ -361,7 +396,7 @@ Browse::Leave Browse::act(const Key& key) {
     while (read_key(s_) > KEY_SPACE) {
     }
   } else if (key.is_char(KEY_CTRL_U)) {
-    if (undelete_shown_record(s_, n_, record_)) deleted_ = false;
+    if (as_stored([&] { return undelete_shown_record(s_, n_, record_) != 0; })) deleted_ = false;
   } else if (key.is_char(KEY_CTRL_F)) {
     bottom_message(s_, "Field: ");
     std::string buf;
@@ -398,6 +433,7 @@ int Browse::run() {
   start_place();
   deleted_ = (get_u16(record_) & DELETED_FLAG) != 0;
   field1_ = field_text(record_, def(1), FIELD1_COPY);
+  if (s_.file.record_size > 0) stored_.assign(record_, record_ + s_.file.record_size);
   for (;;) {
     draw();
     for (;;) {

@@ -246,7 +246,10 @@ SelectionDialogue::End SelectionDialogue::fetch_by_number(bool plus) {
       break;
     }
     if (s_.loop.table_mode) {
-      if (!deliver_record(s_, static_cast<int>(n), record, count) || n >= f.record_count) {
+      // The last record ends a walk by number; a walk of the chain ends where the chain does,
+      // wherever the last record lies in it.
+      const bool last = v.chain_walk ? link == 0 : n >= f.record_count;
+      if (!deliver_record(s_, static_cast<int>(n), record, count) || last) {
         end_search(s_, count);
         closed = true;
         break;
@@ -256,7 +259,7 @@ SelectionDialogue::End SelectionDialogue::fetch_by_number(bool plus) {
     }
     const int answer = browse_record(s_, static_cast<int>(n), record);
     if (v.reread_record) {
-      read_record(s_, static_cast<int>(n), true);
+      reread_from_file(s_, static_cast<int>(n));
       v.reread_record = false;
     }
     if (answer == 0) break;

@@ -248,7 +248,7 @@ int deliver_to_table(Session& s, int n) {
 
 // Record n again from the file when the browse screen asked for it, else as held.
 uint8_t* record_again(Session& s, int n) {
-  uint8_t* record = read_record(s, n, s.view.reread_record);
+  uint8_t* record = s.view.reread_record ? reread_from_file(s, n) : read_record(s, n, false);
   s.view.reread_record = false;
   return record;
 }

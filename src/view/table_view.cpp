@@ -162,7 +162,8 @@ void TableView::draw_headings() {
 
 void TableView::draw_row(int record_number, int screen_row) {
   ViewState& v = s_.view;
-  const uint8_t* record = read_record(s_, record_number, v.reread_record);
+  const uint8_t* record =
+      v.reread_record ? reread_from_file(s_, record_number) : read_record(s_, record_number, false);
   v.reread_record = false;
   LineBuilder line;
   if (record != nullptr) {
@@ -312,13 +313,17 @@ void TableView::delete_column() {
 void TableView::form_view() {
   ViewState& v = s_.view;
   const int n = cursor_record();
-  uint8_t* record = read_record(s_, n, v.reread_record);
+  uint8_t* record = v.reread_record ? reread_from_file(s_, n) : read_record(s_, n, false);
   v.reread_record = false;
   if (record == nullptr) return;
   s_.console.screen_title = "VIEW/EDIT FORM ";
   s_.form.current_page = 0;
   draw_status_line(s_);
   browse_record(s_, n, record);
+  // Edits the form view discarded go now, from this record, not from whichever row is drawn
+  // first.
+  if (v.reread_record) reread_from_file(s_, n);
+  v.reread_record = false;
   frame_due_ = true;
   redraw();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "index/index_update.h"
 #include "platform/keys.h"
 #include "session.h"
+#include "storage/record_file.h"
 
 namespace vorn::view {
 
@@ -61,6 +63,19 @@ inline int table_entries(const Session& s) {
   int n = 0;
   while (n < capacity && s.areas.record_table[static_cast<size_t>(n)] != 0) ++n;
   return n;
+}
+
+// Record n again as the file holds it, dropping edits made to it in memory and not saved. When
+// the record window holds the record, the window is read again even while reads bring single
+// records alone: a read into the record buffer would leave the edited copy in the window, where
+// every later read of the record would find it and a later save would write it.
+inline uint8_t* reread_from_file(Session& s, int n) {
+  ActiveFile& f = s.file;
+  const bool single = f.single_record_mode;
+  if (n >= f.window_first && n <= f.window_last) f.single_record_mode = false;
+  uint8_t* record = read_record(s, n, true);
+  f.single_record_mode = single;
+  return record;
 }
 
 }  // namespace vorn::view

@@ -138,6 +138,40 @@ TEST(Browse, ARecoveryThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(index_state(rig.s()), "");
 }
 
+TEST(Browse, ADeleteOrRecoveryWritesOnlyTheStatusOfARecordWithEditsNotYetSaved) {
+  // CITY is edited, then the record is deleted (F6) or recovered (Ctrl-U) before the save
+  // question; the answer to it decides whether the edit is stored.
+  struct Case {
+    const char* what;
+    const char* keys;
+    int record;
+    const char* city;
+    int status;
+  };
+  const Case cases[] = {
+      {"deleted, save declined", "=<Ret>1<Ret><Ret><F9>X<F4><F6>y<F10>n<Esc> ", 1, "London",
+       0x8000 | 7},
+      {"deleted, saved", "=<Ret>1<Ret><Ret><F9>X<F4><F6>y<F10><Ret><Esc> ", 1, "Xondon",
+       0x8000 | 7},
+      {"recovered, save declined", "=<Ret>7<Ret><Ret><F9>X<F4><C-U> <F10>n<Esc> ", 7, "Lyon", 0},
+      {"recovered, saved", "=<Ret>7<Ret><Ret><F9>X<F4><C-U> <F10><Ret><Esc> ", 7, "Xyon", 0},
+  };
+  for (const Case& c : cases) {
+    Browsing run(c.keys, testing::NAME);
+    EXPECT_TRUE(run.ended) << c.what;
+    EXPECT_EQ(run.city(c.record), c.city) << c.what;
+    EXPECT_EQ(status_of(run.rig.fil(), c.record), c.status) << c.what;
+    EXPECT_EQ(index_state(run.rig.s()), "") << c.what;
+  }
+  // The indexed field edited on a deleted record, which is then recovered and saved: the index
+  // took the stored key, so it must not claim to be current with the new one.
+  Browsing key("=<Ret>7<Ret><F9>Q<F4><C-U> <F10><Ret><Esc> ", testing::NAME);
+  EXPECT_EQ(key.name(7), "Qate");
+  EXPECT_EQ(status_of(key.rig.fil(), 7), 0);
+  const std::string state = index_state(key.rig.s());
+  EXPECT_TRUE(state.empty() || state == "not current") << state;
+}
+
 TEST(Browse, BatchNumberingNeedsFiveCharacters) {
   // AGE (5 characters): F7, F6 clears, "#", Ret, Y: the records are numbered 1, 2, ... in the
   // order found.
@@ -165,6 +199,28 @@ TEST(Browse, ADeclinedBatchChangeKeepsTheEditsMadeBefore) {
     EXPECT_EQ(run.city(1), "London") << answer;
     EXPECT_EQ(run.name(2), "Jones") << answer;
   }
+}
+
+TEST(Browse, EditsDeclinedDuringAnIndexWalkLeaveMemoryToo) {
+  // A search over all records brings them into the record window; then a walk of the index
+  // finds Smith (record 1), CITY is edited and the save declined. The next search over all
+  // records must show London again, and an AGE edit saved there must not store the declined
+  // CITY.
+  ViewRig rig(
+      "<F10><Esc>n "
+      "Smith<F10><Ret><F9>X<F4><F10>n "
+      "<F10><Ret><Ret><F9>9<F10><Ret><Esc>n ");
+  ASSERT_EQ(rig.load(people(), 7, testing::NAME, 8), 1);
+  ASSERT_TRUE(testing::runs_to_end([&] {
+    for (int dialogue = 0; dialogue < 3; ++dialogue) select_records(rig.s());
+  }));
+  const uint8_t* held = read_record(rig.s(), 1, false);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held), testing::PEOPLE_RECORD),
+            record_of(rig.fil(), 1));
+  const std::string record = record_of(rig.fil(), 1);
+  EXPECT_EQ(field_of(record, testing::CITY), "London");
+  EXPECT_EQ(field_of(record, testing::AGE), "95");
 }
 
 TEST(Browse, BatchChangesAreRefusedOnTheIndexAndInTheTable) {

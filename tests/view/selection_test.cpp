@@ -157,6 +157,24 @@ TEST(Selection, ANegativeNumberWithoutDeletedRecordsSaysSo) {
   EXPECT_TRUE(rig.said("No deleted records."));
 }
 
+TEST(Selection, TheTableCollectsTheWholeDeletedChainWhenTheLastRecordHeadsIt) {
+  // The last record was deleted last: the chain runs 9 -> 7. Walked for the table, both come.
+  std::vector<Person> records = people();
+  records[8].deleted = true;
+  records[8].link = 7;
+  ViewRig rig("=<Ret>-1<Ret><F10> ");
+  ASSERT_EQ(rig.load(records, 9), 1);
+  Session& s = rig.s();
+  s.loop.table_mode = true;
+  s.view.columns = {};
+  s.view.columns[0] = {testing::NAME, 8};
+  ASSERT_TRUE(testing::runs_to_end([&] { select_records(s); }));
+  EXPECT_EQ(s.view.table_count, 2);
+  EXPECT_EQ(s.areas.record_table[0], 9);
+  EXPECT_EQ(s.areas.record_table[1], 7);
+  EXPECT_TRUE(rig.said("Records retrieved: 2."));
+}
+
 TEST(Selection, AMergeLooksUpOneKeyThroughTheIndex) {
   ViewRig rig;
   ASSERT_EQ(rig.load(people(), 0, testing::NAME, 8), 1);

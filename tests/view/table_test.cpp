@@ -318,6 +318,27 @@ TEST(TableSetup, ColumnsChosenRecordsFoundAndTheFormSaved) {
   EXPECT_EQ(rig.dir().read("COLS.TBL").substr(0, 6), "1 3 0 ");
 }
 
+TEST(TableSetup, AFormViewEditDeclinedDuringAnIndexWalkIsNotSavedLater) {
+  // A search over all records brings them into the record window. Then a table of NAME, CITY
+  // and AGE through the whole index ("*"): on its first row (Apple0, record 2) the form view
+  // edits CITY and the save is declined; AGE is then edited in the table and saved. Only AGE
+  // may reach the file.
+  ViewRig rig(
+      "<F10><Esc>n "
+      "n1<Ret>2<Ret>3<Ret><Ret>*<F10>"
+      "<F8><Ret><F9>X<F4><F10>n<Right><Right><F9>7<F10><Ret><F10> n");
+  ASSERT_EQ(rig.load(people(4), 0, testing::NAME, 6), 1);
+  ASSERT_TRUE(testing::runs_to_end([&] {
+    select_records(rig.s());
+    table_setup(rig.s());
+  }));
+  EXPECT_TRUE(rig.said("Save change (Y/N)? <Y>"));
+  const std::string record = record_of(rig.fil(), 2);
+  EXPECT_EQ(field_of(record, testing::NAME), "Apple0");
+  EXPECT_EQ(field_of(record, testing::CITY), "C1");
+  EXPECT_EQ(field_of(record, testing::AGE), "77");
+}
+
 TEST(TableSetup, ZeroTakesAllFields) {
   ViewRig rig("n0<Ret><F10><F10> n");
   ASSERT_EQ(rig.load(people(2)), 1);
