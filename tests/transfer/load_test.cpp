@@ -278,16 +278,21 @@ TEST(LoadAdd, AFullFileEndsTheLoad) {
   EXPECT_EQ(load.rig.fil(), items_file({item("Old", ""), item("A", "")}));
 }
 
-TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
-  Load load("n<Space><Space>", "A\nB\n");
-  // The index's not-current mark (18 bytes) and record A reach the disk, B does not; then the
-  // user makes room.
-  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize + 5;
+// The disk holds `budget` more bytes; once the load says it is full, the user makes room.
+void disk_fills_then_room(Load& load, long budget) {
+  load.rig.s().dos.faults.write_budget = budget;
   load.rig.at_wait = [](Session& s, const Screen& screen) {
     if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
       s.dos.faults.write_budget = -1;
     }
   };
+}
+
+TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
+  Load load("n<Space><Space>", "A\nB\n");
+  // The index's not-current mark (18 bytes) and record A reach the disk, B does not; then the
+  // user makes room.
+  disk_fills_then_room(load, 18 + testing::kItemSize + 5);
   ASSERT_TRUE(load.run());
   EXPECT_EQ(load.rig.result, 0);
   EXPECT_EQ(load.said("ERROR"), "ERROR [No space on disk. :5-27]   Press space bar.");
@@ -297,12 +302,7 @@ TEST(LoadAdd, AFailedRecordWriteEndsTheLoadWithoutSummary) {
 TEST(LoadAdd, AfterAFailedWriteTheRecordsKeptHaveTheirKeys) {
   Load load("y<Space><Space>", "A\nB\n");
   // The index's mark and record A fit on the disk, B does not; then the user makes room.
-  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize;
-  load.rig.at_wait = [](Session& s, const Screen& screen) {
-    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
-      s.dos.faults.write_budget = -1;
-    }
-  };
+  disk_fills_then_room(load, 18 + testing::kItemSize);
   ASSERT_TRUE(load.run());
   EXPECT_EQ(load.rig.result, 0);
   EXPECT_EQ(load.rig.fil().substr(0, 2 * testing::kItemSize), items_file({item("A", "")}));
@@ -314,12 +314,7 @@ TEST(LoadAdd, AFailedWriteWithoutTheIndexUpdateLeavesTheIndexMarkedForRebuilding
   // Record A is stored, B finds the disk full; the user makes room. A is kept, but the index
   // has not got its key: it must not pass for current.
   Load load("n<Space><Space>", "A\nB\n");
-  load.rig.s().dos.faults.write_budget = 18 + testing::kItemSize + 5;
-  load.rig.at_wait = [](Session& s, const Screen& screen) {
-    if (testing::trimmed_row(screen, 24).rfind("ERROR [No space", 0) == 0) {
-      s.dos.faults.write_budget = -1;
-    }
-  };
+  disk_fills_then_room(load, 18 + testing::kItemSize + 5);
   ASSERT_TRUE(load.run());
   EXPECT_EQ(load.rig.result, 0);
   EXPECT_EQ(load.rig.fil().substr(0, 2 * testing::kItemSize), items_file({item("A", "")}));
