@@ -653,6 +653,11 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   const char* p = static_cast<const char*>(buf);
   long done = 0;
   int err = 0;
+  // The size is asked again before a copy into the map: a page still mapped past the end of a
+  // file cut short would take the bytes and never give them to the file.
+  if (static_cast<size_t>(handle - kFirstHandle) < maps_.size()) {
+    maps_[static_cast<size_t>(handle - kFirstHandle)].size_known = false;
+  }
   if (uint8_t* at = mapped(handle, offset, allowed, true)) {
     if (guarded_copy(at, p, static_cast<size_t>(allowed))) {
       done = allowed;

@@ -455,6 +455,24 @@ TEST_F(DosTest, AWriteIntoAMappedFileCutShortGoesToTheFileItself) {
   dos.close(h);
 }
 
+// Cut short within the page the write lands in: that page is still mapped, and a copy into it
+// past the file's new end would stay in memory only, never reaching the file, though the write
+// said all was written.
+TEST_F(DosTest, AWriteIntoTheLastPageOfAMappedFileCutShortReachesTheFile) {
+  write_host(root + "/CUT.FIL", std::string(3 * 4096, 'b'));
+  int h = dos.held("CUT.FIL", true);
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(dos.maps_whole(h, 3 * 4096));
+  ASSERT_EQ(::truncate((root + "/CUT.FIL").c_str(), 10), 0);
+  EXPECT_EQ(dos.write_at(h, "zz", 2, 100), 2);
+  std::string now = read_host(root + "/CUT.FIL");
+  ASSERT_EQ(now.size(), 102u);
+  EXPECT_EQ(now.substr(0, 10), std::string(10, 'b'));
+  EXPECT_EQ(now.substr(10, 90), std::string(90, '\0'));
+  EXPECT_EQ(now.substr(100), "zz");
+  dos.close(h);
+}
+
 TEST_F(DosTest, FaultPlanShortWrite) {
   int h = dos.create("FULL.FIL");
   ASSERT_GE(h, 0);
