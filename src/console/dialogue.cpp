@@ -181,7 +181,8 @@ int enter_number(Session& s) {
   clear_top_line(s);
   put_string(s, "Enter number & Ret: ");
   std::string buf;
-  number_input(s, buf, 5);
+  // The digits typed before an Esc stay in the buffer; they are not an answer.
+  if (number_input(s, buf, 5) == 0) return 0;
   return static_cast<int>(decimal_value(input_text(buf)));
 }
 

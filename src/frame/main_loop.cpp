@@ -17,6 +17,7 @@
 #include "session.h"
 #include "storage/active_file.h"
 #include "storage/file_lock.h"
+#include "storage/file_names.h"
 #include "storage/record_file.h"
 #include "transfer/transfer_menu.h"
 #include "view/view_menu.h"
@@ -97,7 +98,9 @@ void after_task(Session& s) {
   after_task_index_update(s);
   hold_record_file(s, false);
   if (s.file.header_changed) {
-    load_active_file(s);
+    // A file that could not be loaded again is left half in memory: it is no longer active,
+    // as after a failed load from the Select menu.
+    if (!load_active_file(s)) clear_file_names(s);
     s.file.header_changed = false;
   }
 }
@@ -182,7 +185,7 @@ void main_loop_pass(Session& s) {
         return;
       }
       after_task(s);
-    } while (loop.current_task == TASK_ADD && loop.add_restart);
+    } while (loop.current_task == TASK_ADD && loop.add_restart && file_active(s));
 
     if (loop.current_task == TASK_END) return;
     int task = loop.current_task;

@@ -87,7 +87,8 @@ std::string records_text(int n) {
   return std::to_string(n) + " record" + (n == 1 ? "." : "s.");
 }
 
-// Asks for a mode until the entry is empty (the mode is kept; false) or within [low, 99].
+// Asks for a mode until the entry is empty or escaped (the mode is kept; false) or within
+// [low, 99]. The digits typed before an Esc stay in the buffer; they are not an answer.
 bool ask_mode(Session& s, const std::string& shown, const char* prompt, int low, int& mode) {
   for (;;) {
     bottom_message(s, shown + records_text(mode));
@@ -95,7 +96,7 @@ bool ask_mode(Session& s, const std::string& shown, const char* prompt, int low,
     std::string buf;
     number_input(s, buf, 3);
     std::string typed = input_text(buf);
-    if (typed.empty()) return false;
+    if (typed.empty() || s.console.input_escaped) return false;
     long value = decimal_value(typed);
     if (value >= low && value <= 99) {
       mode = static_cast<int>(value);

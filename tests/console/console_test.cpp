@@ -305,12 +305,15 @@ TEST(NumberInput, AcceptsDigitsAndMinusAnywhere) {
 }
 
 TEST(EnterNumber, EmptyAndZeroBothGiveZero) {
-  ConsoleRig rig("<Ret>0<Ret>123<Ret>");
+  ConsoleRig rig("<Ret>0<Ret>123<Ret>45<Esc>");
   Session& s = rig.s();
   EXPECT_EQ(enter_number(s), 0);
   EXPECT_EQ(text_at(rig.screen(), 1, 0, 20), "Enter number & Ret: ");
   EXPECT_EQ(enter_number(s), 0);
   EXPECT_EQ(enter_number(s), 123);
+  // Esc gives nothing, whatever was typed before it.
+  EXPECT_EQ(enter_number(s), 0);
+  EXPECT_TRUE(s.console.input_escaped);
 }
 
 TEST(EnterCharacter, ReturnsTheCharacterOrZero) {

@@ -246,6 +246,10 @@ TEST(ParameterEditor, SizeItemsAndTheirChecks) {
       {"68001<Ret>", "41 1 1 1800 1000 1000 ", 1},
       {"48<Ret>", "41 8 1 1800 1000 1000 ", 0},
       {"420000<Ret>530000<Ret>", "41 20000 30000 1800 1000 1000 ", 0},
+      // Esc at the number takes nothing of what was typed.
+      {"150<Esc>", "41 1 1 1800 1000 1000 ", 0},
+      {"2555<Esc>", "41 1 1 1800 1000 1000 ", 1},
+      {"420000<Esc>", "41 1 1 1800 1000 1000 ", 0},
   };
   for (const Case& c : cases) {
     EditorRig e(std::string(c.keys) + "0<Ret><Ret>n");

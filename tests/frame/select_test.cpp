@@ -178,6 +178,9 @@ TEST(UpdateModes, PromptsAndLimits) {
       {"0<Ret>", 0, 20, false, 0},          // none
       {"1<Ret>0<Ret>100<Ret>99<Ret>", 1, 99, true, 2},
       {"-1<Ret><Esc><Ret>", 1, 20, true, 1},
+      // Esc leaves a question without taking what was typed before it.
+      {"5<Esc><Ret>", 1, 20, true, 0},
+      {"<Ret>50<Esc>", 1, 20, true, 0},
   };
   for (const Case& c : cases) {
     SelectRig r(c.keys);

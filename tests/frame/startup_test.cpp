@@ -397,5 +397,34 @@ TEST(MainLoop, AfterATaskTheRecordFileIsClosedAndAChangedHeaderReloaded) {
   EXPECT_TRUE(reloaded);
 }
 
+TEST(MainLoop, AChangedHeaderThatCannotBeReloadedLeavesNoFile) {
+  ScriptedSession session;
+  write_data_file(session.dir(), "SALES", 2);
+  std::string file = "?";
+  RunResult r = session.run(
+      "/A<Ret><Space><Space><Snap>qy", {"-fsales"},
+      [](Session& s) {
+        s.tasks[TASK_ADD] = [](Session& t, int) {
+          t.file.header_changed = true;
+          t.dos.faults.fail_reads = true;  // the reload after the task cannot read the files
+          return 1;
+        };
+      },
+      [&](Session& s, const Screen&) {
+        s.dos.faults.fail_reads = false;
+        file = s.file.file_name;
+      });
+  EXPECT_EQ(r.status, 0);
+  bool reported = false, no_file = false;
+  for (const Screen& scr : r.waits) {
+    if (text_at(scr, 24, 0, 42) == "ERROR [Required file(s) cannot be loaded. ") reported = true;
+    if (text_at(scr, 1, 0, 45) == "You must select or create a file to continue.") no_file = true;
+  }
+  EXPECT_TRUE(reported);
+  // The half-loaded file is not offered to the tasks any more.
+  EXPECT_TRUE(no_file);
+  EXPECT_EQ(file, "");
+}
+
 }  // namespace
 }  // namespace vorn
