@@ -1,6 +1,8 @@
 #include "console/dialogue.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/keys.h"
@@ -28,6 +30,9 @@ int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_on
   s.console.screen.cursor_row = std::min(std::max(c.cursor_row, 0), kScreenRows - 1);
   s.console.screen.cursor_col = std::min(std::max(c.cursor_col, 0), kScreenCols - 1);
   int len = 0;
+  // Where each echoed character was written: wrapped text stays on rows 22 and below, so the
+  // cell before column 0 is not always on the row above.
+  std::vector<std::pair<int, int>> cells;
   for (;;) {
     int key = read_key(s);
     bool ext = c.key_extended;
@@ -44,6 +49,7 @@ int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_on
     if (!ext && accepted && len < n) {
       buffer[static_cast<size_t>(len++)] = static_cast<char>(key);
       if (echo) {
+        cells.emplace_back(c.cursor_row, c.cursor_col);
         put_char_wrap(s, key);
         set_cursor(s, c.cursor_row, c.cursor_col);
       }
@@ -52,13 +58,9 @@ int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_on
     if (!ext && key == KEY_BS && len > 0) {
       buffer[static_cast<size_t>(--len)] = '\0';
       if (echo) {
-        if (c.cursor_col > 0) {
-          --c.cursor_col;
-        } else if (c.cursor_row > 0) {
-          --c.cursor_row;
-          c.cursor_col = c.wrap_column;
-        }
-        int row = c.cursor_row, col = c.cursor_col;
+        auto [row, col] = cells.back();
+        cells.pop_back();
+        set_cursor(s, row, col);
         put_char(s, ' ');
         set_cursor(s, row, col);
       }

@@ -126,7 +126,11 @@ int choose_path(Session& s, std::string& drive, std::string& path, int mode) {
       beep(s);
       continue;
     }
-    if (!has_drive) {
+    // A path relative to a drive's current directory ("C:SUB") names another directory once
+    // that drive has been entered: it is kept as the full path read back, as one without a
+    // drive is.
+    bool relative = !has_drive || (entry[2] != '\\' && entry[2] != '/');
+    if (relative) {
       std::string cwd = s.dos.current_dir(upper(letter));
       if (cwd.empty()) {
         bottom_message(s, "Bad path. Error [" + std::to_string(kBadDriveError) + "]. ");

@@ -281,6 +281,28 @@ TEST(TextInputEcho, PastColumn78ContinuesOnTheNextRow) {
   EXPECT_EQ(text_at(rig.screen(), 6, 0, 1), "z");
 }
 
+// Backspace over a wrap goes back to the cell the last character was written to: on the rows
+// that wrapped text does not leave (22 and the bottom message line) that is the same row.
+TEST(TextInputEcho, BackspaceOverAWrapReturnsToTheCellOfTheCharacter) {
+  struct Case {
+    int row;       // where the entry starts, at column 75
+    int next_row;  // the row wrapped text goes on on
+  };
+  for (const Case& c : {Case{5, 6}, Case{22, 22}, Case{24, 24}}) {
+    ConsoleRig rig("abcdefg<BS><BS><BS><BS>X<Ret>");
+    Session& s = rig.s();
+    set_cursor(s, c.row - 1, 0);
+    draw_rule(s);
+    set_cursor(s, c.row, 75);
+    std::string buf;
+    EXPECT_EQ(text_input(s, buf, 10, true), 4) << c.row;
+    EXPECT_EQ(input_text(buf), "abcX") << c.row;
+    EXPECT_EQ(text_at(rig.screen(), c.row, 75, 4), "abcX") << c.row;
+    EXPECT_EQ(text_at(rig.screen(), c.next_row, 0, 3), "   ") << c.row;
+    EXPECT_EQ(text_at(rig.screen(), c.row - 1, 78, 1), "-") << c.row;  // the row above is kept
+  }
+}
+
 TEST(TextInputEcho, WithoutEchoNothingIsWrittenAndTheCursorStays) {
   ConsoleRig rig("secret<Ret>");
   Session& s = rig.s();

@@ -193,6 +193,10 @@ TEST(ChoosePath, Entries) {
       {"relative", "SUB<Ret>", 1, "C:", "C:\\DATA\\SUB", nullptr},
       {"absolute", "\\OTHER<Ret>", 1, "C:", "C:\\OTHER", nullptr},
       {"drive_root", "d:<Ret>", 1, "d:", "d:\\", nullptr},
+      // Relative to the drive's current directory: kept as the full path, or the next look
+      // into it would go one level deeper.
+      {"drive_relative", "c:SUB<Ret>", 1, "c:", "C:\\DATA\\SUB", nullptr},
+      {"drive_parent", "C:..<Ret>", 1, "C:", "C:\\", nullptr},
       {"invalid_drive", "b:<Ret><Esc>", 0, "C:", "C:\\DATA", "b: is not a valid drive. "},
       {"missing", "NONE<Ret><Esc>", 0, "C:", "C:\\DATA", "Can't find <NONE>. "},
       {"unmounted_drive", "a:<Ret><Ret>", 1, "C:", "C:\\DATA", "Can't find <a:>. "},
