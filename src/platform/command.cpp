@@ -137,7 +137,9 @@ int run_command(const std::string& line, const std::string& host_dir, Terminal& 
   // Everything the child needs is made before the fork: after it only async-signal-safe calls.
   std::string shell = interpreter();
   std::string dash_c = "-c";
-  std::string cmd = line;
+  // An interpreter reads a "-c" string that starts with '-' or '+' as more options of its own;
+  // a blank before it is nothing to the command and keeps it the command.
+  std::string cmd = (!line.empty() && (line[0] == '-' || line[0] == '+')) ? " " + line : line;
   std::string dir = host_dir.empty() ? std::string(".") : host_dir;
   char* argv[] = {shell.data(), dash_c.data(), cmd.data(), nullptr};
   bool batch = term.batch();
