@@ -79,6 +79,18 @@ class Handover {
   Terminal& term_;
 };
 
+// A program started with SIGCHLD ignored (exec keeps that) would have its children reaped for
+// it, and their statuses lost: the wait for them then fails although they ran. The default
+// disposition keeps them to be waited for, and does nothing else.
+void keep_child_statuses() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+  struct sigaction keep {};
+  keep.sa_handler = SIG_DFL;
+  sigemptyset(&keep.sa_mask);
+  sigaction(SIGCHLD, &keep, nullptr);
+}
+
 [[noreturn]] void child_fails(int report_fd) {
   int err = errno;
   ssize_t ignored = ::write(report_fd, &err, sizeof err);
@@ -125,7 +137,9 @@ int run_command(const std::string& line, const std::string& host_dir, Terminal& 
   // Everything the child needs is made before the fork: after it only async-signal-safe calls.
   std::string shell = interpreter();
   std::string dash_c = "-c";
-  std::string cmd = line;
+  // An interpreter reads a "-c" string that starts with '-' or '+' as more options of its own;
+  // a blank before it is nothing to the command and keeps it the command.
+  std::string cmd = (!line.empty() && (line[0] == '-' || line[0] == '+')) ? " " + line : line;
   std::string dir = host_dir.empty() ? std::string(".") : host_dir;
   char* argv[] = {shell.data(), dash_c.data(), cmd.data(), nullptr};
   bool batch = term.batch();
@@ -139,6 +153,7 @@ int run_command(const std::string& line, const std::string& host_dir, Terminal& 
   sigset_t none;
   sigemptyset(&none);
 
+  keep_child_statuses();
   Handover handover(term);
   IgnoreInterrupts ignore;
   bool hold = hold_output && !batch && on_terminal();

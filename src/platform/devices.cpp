@@ -86,6 +86,18 @@ int open_append(const std::string& path) {
   return fd;
 }
 
+// A program started with SIGCHLD ignored (exec keeps that) would have its children reaped for
+// it, and their statuses lost: the wait for them then fails although they ran. The default
+// disposition keeps them to be waited for, and does nothing else.
+void keep_child_statuses() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+  struct sigaction keep {};
+  keep.sa_handler = SIG_DFL;
+  sigemptyset(&keep.sa_mask);
+  sigaction(SIGCHLD, &keep, nullptr);
+}
+
 // Starts `/bin/sh -c command` with its input from a new pipe; returns the pipe's write end.
 int start_command(const std::string& command, pid_t* pid) {
   int fds[2];
@@ -101,6 +113,7 @@ int start_command(const std::string& command, pid_t* pid) {
   char* argv[] = {sh.data(), dash_c.data(), cmd.data(), nullptr};
   sigset_t none;
   sigemptyset(&none);
+  keep_child_statuses();
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(fds[0], 0);

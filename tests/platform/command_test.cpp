@@ -3,6 +3,7 @@
 #include "platform/command.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,38 @@ TEST_F(CommandTest, InterpreterGetsTheLineAsOneArgument) {
     EXPECT_EQ(run_command("dir *.fil; echo \"x y\"", tmp.path, term), 0);
     EXPECT_EQ(read_host(tmp.path + "/args.txt"), "[-c]\n[dir *.fil; echo \"x y\"]\n");
   }
+}
+
+// A line that starts like an option is still the command to run, never options of the
+// interpreter (which would run nothing, or something else).
+TEST_F(CommandTest, ALineThatLooksLikeAnOptionIsTheCommand) {
+  fs::create_directory(tmp.path + "/bin");
+  for (const char* name : {"-mark", "+mark"}) {
+    std::string tool = tmp.path + "/bin/" + name;
+    { std::ofstream(tool) << "#!/bin/sh\necho \"$0 $*\" > \"$PWD/ran.txt\"\n"; }
+    ::chmod(tool.c_str(), 0755);
+  }
+  EnvVar path("PATH", tmp.path + "/bin:/usr/bin:/bin");
+  for (const std::string name : {"-mark", "+mark"}) {
+    FakeTerminal term(false);
+    fs::remove(tmp.path + "/ran.txt");
+    EXPECT_EQ(run_command(name + " a b", tmp.path, term), 0) << name;
+    EXPECT_EQ(read_host(tmp.path + "/ran.txt"), tmp.path + "/bin/" + name + " a b\n") << name;
+  }
+}
+
+// A program may be started with child statuses thrown away (SIGCHLD ignored, which exec keeps):
+// the command's own status is still the result.
+TEST_F(CommandTest, StatusIsKeptWhenStartedWithChildStatusesIgnored) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGCHLD, &ignore, &old);
+  FakeTerminal term(false);
+  EXPECT_EQ(run_command("true", tmp.path, term), 0);
+  EXPECT_EQ(run_command("exit 3", tmp.path, term), 3);
+  sigaction(SIGCHLD, &old, nullptr);
 }
 
 }  // namespace

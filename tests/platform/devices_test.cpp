@@ -3,6 +3,7 @@
 #include "platform/devices.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -90,6 +91,36 @@ TEST_F(DevicesTest, CommandThatQuitsIsADeviceError) {
   EXPECT_EQ(critical.size(), 2u);
   devices.end_report(DeviceId::Serial);
   EXPECT_TRUE(devices.ready(DeviceId::Serial));  // the next report tries again
+}
+
+// The end of a report says whether the device took it: the command's status decides, also for
+// a program started with child statuses thrown away (SIGCHLD ignored, which exec keeps).
+TEST_F(DevicesTest, EndOfReportTellsTheCommandsStatus) {
+  struct Case {
+    std::string setting;
+    bool ignore_children;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"|cat >/dev/null", false, true},
+      {"|cat >/dev/null", true, true},
+      {"|cat >/dev/null; exit 3", false, false},
+      {"|cat >/dev/null; exit 3", true, false},
+      {"|cat >" + tmp.path + "/missing/out.txt", false, false},
+      {"/dev/full", false, false},
+  };
+  for (const Case& c : cases) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = c.ignore_children ? SIG_IGN : SIG_DFL;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGCHLD, &ignore, &old);
+    Devices d;
+    d.configure(DeviceId::Printer, c.setting);
+    d.write(DeviceId::Printer, "report\n", 7);
+    EXPECT_EQ(d.end_report(DeviceId::Printer), c.ok) << c.setting << " " << c.ignore_children;
+    sigaction(SIGCHLD, &old, nullptr);
+  }
 }
 
 TEST_F(DevicesTest, ConfigureFromEnvironment) {
