@@ -128,7 +128,10 @@ int dos_commands(Session& s) {
     }
     set_cursor(s, 0, 0);
     clear_to_bottom(s, 0);
-    int result = run_command(input_text(buf), command_directory(s), s.terminal, true);
+    // A current directory that has gone (another program removed it) runs nothing: the
+    // command is never run in some other directory instead.
+    const std::string dir = command_directory(s);
+    int result = dir.empty() ? -1 : run_command(input_text(buf), dir, s.terminal, true);
     // The command may have made, renamed or replaced files: names are looked up afresh and
     // the files held open are opened again by name.
     s.dos.forget_names();

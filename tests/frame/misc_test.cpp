@@ -251,6 +251,24 @@ TEST(DosCommands, RunInTheCurrentDirectoryAndReportAFailure) {
   EXPECT_FALSE(rig.s().console.screen.cursor_visible());
 }
 
+TEST(DosCommands, ACurrentDirectoryThatHasGoneRunsNothing) {
+  // The first command fails in the directory that is gone; after it the names are looked up
+  // afresh, and the directory no longer resolves at all.
+  testing::StartedRig rig("true<Ret>echo ran > where.txt<Ret><Ret>");
+  fs::create_directory(rig.dir().path() + "/SUB");
+  ASSERT_TRUE(rig.s().dos.change_dir("C:\\SUB"));
+  fs::remove(rig.dir().path() + "/SUB");
+  draw_frame(rig.s());
+  EXPECT_EQ(dos_commands(rig.s()), 1);
+  EXPECT_FALSE(fs::exists(rig.dir().path() + "/where.txt"));
+  const bool ran_elsewhere = fs::exists("where.txt");
+  if (ran_elsewhere) fs::remove("where.txt");
+  EXPECT_FALSE(ran_elsewhere);
+  int said = 0;
+  for (const Screen& w : rig.waits) said += row_text(w, 0).rfind("Disk op Error -1", 0) == 0;
+  EXPECT_GE(said, 2);
+}
+
 TEST(DosCommands, AnEmptyLineGoesBackToTheSubmenuDrawnAgain) {
   for (const char* leave : {"<Ret>", "<Esc>"}) {
     SCOPED_TRACE(leave);
