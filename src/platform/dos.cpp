@@ -191,10 +191,14 @@ bool dos_match(const std::string& pattern_fields, const std::string& name) {
 }
 
 // Writes until done or the host refuses; *err is 0, or the errno of the refusal.
-long write_all(int fd, const char* p, long n, int* err) {
+// Writes n bytes at `offset`, or at the descriptor's position when `offset` is -1; the bytes
+// written, with *err the error that stopped it short (ENOSPC for a write of nothing), else 0.
+long write_all(int fd, const char* p, long n, long offset, int* err) {
   long done = 0;
   while (done < n) {
-    ssize_t w = ::write(fd, p + done, static_cast<size_t>(n - done));
+    const size_t left = static_cast<size_t>(n - done);
+    ssize_t w =
+        offset < 0 ? ::write(fd, p + done, left) : ::pwrite(fd, p + done, left, offset + done);
     if (w < 0) {
       if (errno == EINTR) continue;
       *err = errno;
@@ -207,6 +211,24 @@ long write_all(int fd, const char* p, long n, int* err) {
     done += w;
   }
   *err = 0;
+  return done;
+}
+
+// Reads up to n bytes at `offset`, or at the descriptor's position when `offset` is -1: the
+// bytes read (fewer only at the end of the file), or -1 with errno set.
+long read_all(int fd, char* p, long n, long offset) {
+  long done = 0;
+  while (done < n) {
+    const size_t left = static_cast<size_t>(n - done);
+    ssize_t r =
+        offset < 0 ? ::read(fd, p + done, left) : ::pread(fd, p + done, left, offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
   return done;
 }
 
@@ -424,6 +446,18 @@ int Dos::add_handle(int fd) {
   return static_cast<int>(fds_.size()) - 1 + kFirstHandle;
 }
 
+void Dos::give_up_mapping(int handle) {
+  drop_mapping(handle);
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i >= 0 && i < static_cast<long>(maps_.size())) maps_[static_cast<size_t>(i)].wanted = false;
+}
+
+void Dos::forget_size(int handle) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i >= 0 && i < static_cast<long>(maps_.size()))
+    maps_[static_cast<size_t>(i)].size_known = false;
+}
+
 void Dos::drop_mapping(int handle) {
   long i = static_cast<long>(handle) - kFirstHandle;
   if (i < 0 || i >= static_cast<long>(maps_.size())) return;
@@ -572,19 +606,9 @@ int Dos::read(int handle, void* buf, int n) {
     disk_error(EIO);
     return -1;
   }
-  char* p = static_cast<char*>(buf);
-  int done = 0;
-  while (done < n) {
-    ssize_t r = ::read(fd, p + done, static_cast<size_t>(n - done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      disk_error(errno);
-      return -1;
-    }
-    if (r == 0) break;
-    done += static_cast<int>(r);
-  }
-  return done;
+  long done = read_all(fd, static_cast<char*>(buf), n, -1);
+  if (done < 0) disk_error(errno);
+  return static_cast<int>(done);
 }
 
 int Dos::write(int handle, const void* buf, int n) {
@@ -598,11 +622,9 @@ int Dos::write(int handle, const void* buf, int n) {
   long allowed = n;
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
   int err = 0;
-  long done = write_all(fd, static_cast<const char*>(buf), allowed, &err);
+  long done = write_all(fd, static_cast<const char*>(buf), allowed, -1, &err);
   // Where a sequential write ends is the descriptor's business: the size is asked again.
-  if (static_cast<size_t>(handle - kFirstHandle) < maps_.size()) {
-    maps_[static_cast<size_t>(handle - kFirstHandle)].size_known = false;
-  }
+  forget_size(handle);
   if (faults.write_budget >= 0) faults.write_budget -= done;
   // A full disk is a short write; any other failure fails the call.
   if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {
@@ -622,22 +644,11 @@ int Dos::read_at(int handle, void* buf, int n, long offset) {
   if (uint8_t* at = mapped(handle, offset, n, false)) {
     if (guarded_copy(buf, at, static_cast<size_t>(n))) return n;
     // The file was cut short under the map: read from the file itself.
-    drop_mapping(handle);
-    maps_[static_cast<size_t>(handle - kFirstHandle)].wanted = false;
+    give_up_mapping(handle);
   }
-  char* p = static_cast<char*>(buf);
-  int done = 0;
-  while (done < n) {
-    ssize_t r = ::pread(fd, p + done, static_cast<size_t>(n - done), offset + done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      disk_error(errno);
-      return -1;
-    }
-    if (r == 0) break;
-    done += static_cast<int>(r);
-  }
-  return done;
+  long done = read_all(fd, static_cast<char*>(buf), n, offset);
+  if (done < 0) disk_error(errno);
+  return static_cast<int>(done);
 }
 
 int Dos::write_at(int handle, const void* buf, int n, long offset) {
@@ -655,32 +666,17 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   int err = 0;
   // The size is asked again before a copy into the map: a page still mapped past the end of a
   // file cut short would take the bytes and never give them to the file.
-  if (static_cast<size_t>(handle - kFirstHandle) < maps_.size()) {
-    maps_[static_cast<size_t>(handle - kFirstHandle)].size_known = false;
-  }
+  forget_size(handle);
   if (uint8_t* at = mapped(handle, offset, allowed, true)) {
     if (guarded_copy(at, p, static_cast<size_t>(allowed))) {
       done = allowed;
     } else {
       // A page the disk had no room for, or a file cut short: written as a write would be,
       // which says which.
-      drop_mapping(handle);
-      maps_[static_cast<size_t>(handle - kFirstHandle)].wanted = false;
+      give_up_mapping(handle);
     }
   }
-  while (done < allowed) {
-    ssize_t w = ::pwrite(fd, p + done, static_cast<size_t>(allowed - done), offset + done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += w;
-  }
+  if (done < allowed) done += write_all(fd, p + done, allowed - done, offset + done, &err);
   if (faults.write_budget >= 0) faults.write_budget -= done;
   if (done > 0) note_written(handle, offset + done);
   if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {

@@ -214,6 +214,11 @@ class Dos {
   // does not reach it (or cannot be made, or cannot be written with `for_write`).
   uint8_t* mapped(int handle, long offset, long n, bool for_write);
   void drop_mapping(int handle);
+  // The map dropped for good (the file was cut short under it): the file is read and written
+  // as the file itself from then on.
+  void give_up_mapping(int handle);
+  // The file's size is asked again before the map is next used.
+  void forget_size(int handle);
   // A write through the file reached `end`: the map may use the file that far.
   void note_written(int handle, long end);
 
