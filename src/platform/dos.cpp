@@ -23,9 +23,9 @@ namespace vorn {
 
 namespace {
 
-// A copy from or into a file's map fails, instead of ending the program, when the file has been
-// cut short under the map by another program (or a write finds the disk full): the bus error it
-// raises is turned back into the copy's failure.
+// A copy from a file's map fails, instead of ending the program, when the file has been cut
+// short under the map by another program: the bus error it raises is turned back into the
+// copy's failure.
 thread_local sigjmp_buf* t_copy_guard = nullptr;
 struct sigaction g_old_bus_action;
 bool g_bus_handler_installed = false;
@@ -466,7 +466,7 @@ void Dos::drop_mapping(int handle) {
   m = Mapping{};
 }
 
-uint8_t* Dos::mapped(int handle, long offset, long n, bool for_write) {
+const uint8_t* Dos::mapped(int handle, long offset, long n) {
   long i = static_cast<long>(handle) - kFirstHandle;
   if (i < 0 || i >= static_cast<long>(maps_.size())) return nullptr;
   Mapping& m = maps_[static_cast<size_t>(i)];
@@ -490,8 +490,7 @@ uint8_t* Dos::mapped(int handle, long offset, long n, bool for_write) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     size_t len = std::max<size_t>(2 * m.size, size_t{1} << 20);
     len = (len + page - 1) / page * page;
-    const bool rw = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-    void* addr = ::mmap(nullptr, len, PROT_READ | (rw ? PROT_WRITE : 0), MAP_SHARED, fd, 0);
+    void* addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
     if (addr == MAP_FAILED) {
       // Files that cannot be mapped are read and written as before.
       m.wanted = false;
@@ -501,18 +500,16 @@ uint8_t* Dos::mapped(int handle, long offset, long n, bool for_write) {
     if (m.addr != nullptr) ::munmap(m.addr, m.len);
     m.addr = static_cast<uint8_t*>(addr);
     m.len = len;
-    m.writable = rw;
   }
-  if (for_write && !m.writable) return nullptr;
   return m.addr + offset;
 }
 
 bool Dos::maps_whole(int handle, long size) {
-  return size > 0 && mapped(handle, 0, size, false) != nullptr;
+  return size > 0 && mapped(handle, 0, size) != nullptr;
 }
 
 void Dos::prefetch(int handle, long offset, long n) {
-  const uint8_t* at = mapped(handle, offset, n, false);
+  const uint8_t* at = mapped(handle, offset, n);
   if (at == nullptr) return;
   // A prefetch never faults, even where the file has been cut short under the map.
   for (long i = 0; i < n; i += 64) __builtin_prefetch(at + i);
@@ -641,7 +638,7 @@ int Dos::read_at(int handle, void* buf, int n, long offset) {
     disk_error(EIO);
     return -1;
   }
-  if (uint8_t* at = mapped(handle, offset, n, false)) {
+  if (const uint8_t* at = mapped(handle, offset, n)) {
     if (guarded_copy(buf, at, static_cast<size_t>(n))) return n;
     // The file was cut short under the map: read from the file itself.
     give_up_mapping(handle);
@@ -661,22 +658,10 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   if (!may_change_disk()) return -1;
   long allowed = n;
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
-  const char* p = static_cast<const char*>(buf);
-  long done = 0;
+  // Writes go to the file itself, never into its map: only the file can say that the disk is
+  // full, or take bytes past the end of a file another program has cut short.
   int err = 0;
-  // The size is asked again before a copy into the map: a page still mapped past the end of a
-  // file cut short would take the bytes and never give them to the file.
-  forget_size(handle);
-  if (uint8_t* at = mapped(handle, offset, allowed, true)) {
-    if (guarded_copy(at, p, static_cast<size_t>(allowed))) {
-      done = allowed;
-    } else {
-      // A page the disk had no room for, or a file cut short: written as a write would be,
-      // which says which.
-      give_up_mapping(handle);
-    }
-  }
-  if (done < allowed) done += write_all(fd, p + done, allowed - done, offset + done, &err);
+  long done = write_all(fd, static_cast<const char*>(buf), allowed, offset, &err);
   if (faults.write_budget >= 0) faults.write_budget -= done;
   if (done > 0) note_written(handle, offset + done);
   if (err != 0 && err != ENOSPC && err != EDQUOT && err != EFBIG) {

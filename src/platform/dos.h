@@ -196,23 +196,21 @@ class Dos {
   int current_ = 2;       // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
 
-  // A held file's bytes mapped into memory, so that its positioned reads and writes are copies
-  // instead of system calls (the file's pages are the system's cache either way). Mapped
-  // lazily, as far as the file reaches, and again when it has grown; dropped when the handle
-  // closes. Writes through the map reach the file as writes do (the same pages); a flush takes
-  // them to the disk alike.
+  // A held file's bytes mapped into memory, so that its positioned reads are copies instead of
+  // system calls (the file's pages are the system's cache either way, and they hold what
+  // every write has put in the file). Mapped lazily, as far as the file reaches, and again
+  // when it has grown; dropped when the handle closes. Writes always go to the file itself.
   struct Mapping {
     bool wanted = false;  // a held handle: mapped when first used
     uint8_t* addr = nullptr;
     size_t len = 0;   // the address range kept for the file, beyond its end for it to grow
     size_t size = 0;  // the file's size as this Dos knows it: only that much is used
     bool size_known = false;
-    bool writable = false;
   };
   std::vector<Mapping> maps_;  // by handle - kFirstHandle, beside fds_
   // Where [offset, offset + n) of the handle's file lies in its map, or null when the map
-  // does not reach it (or cannot be made, or cannot be written with `for_write`).
-  uint8_t* mapped(int handle, long offset, long n, bool for_write);
+  // does not reach it (or cannot be made).
+  const uint8_t* mapped(int handle, long offset, long n);
   void drop_mapping(int handle);
   // The map dropped for good (the file was cut short under it): the file is read and written
   // as the file itself from then on.

@@ -388,7 +388,7 @@ TEST_F(DosTest, FaultPlanLinksFailAsWithoutLinks) {
   EXPECT_TRUE(critical.empty());  // the caller copies instead; nothing to tell the user
 }
 
-// Held files are read and written through a map of them: what goes through it must be what
+// Held files are read through a map of them and written beside it: what is read must be what
 // the file holds, for this Dos and for anyone else, as the file grows and as it is cut short
 // under the map by another program.
 TEST_F(DosTest, AHeldFileReadsAndWritesAsTheFileItself) {
@@ -400,7 +400,7 @@ TEST_F(DosTest, AHeldFileReadsAndWritesAsTheFileItself) {
   EXPECT_EQ(dos.read_at(h, buf, 4, 4996), 4);
   EXPECT_EQ(std::string(buf, 4), "aaaa");
   EXPECT_EQ(dos.read_at(h, buf, 8, 4996), 4);  // the end of the file, as a read says
-  // Written through the map: another reader of the file sees it at once.
+  // Written while mapped: another reader of the file sees it at once.
   EXPECT_EQ(dos.write_at(h, "XYZ", 3, 10), 3);
   EXPECT_EQ(read_host(root + "/HELD.FIL").substr(9, 5), "aXYZa");
   // Written by another program: read back through the map.
@@ -455,9 +455,8 @@ TEST_F(DosTest, AWriteIntoAMappedFileCutShortGoesToTheFileItself) {
   dos.close(h);
 }
 
-// Cut short within the page the write lands in: that page is still mapped, and a copy into it
-// past the file's new end would stay in memory only, never reaching the file, though the write
-// said all was written.
+// Cut short within the page the write lands in: that page is still mapped, but a write past the
+// file's new end must reach the file, not only memory.
 TEST_F(DosTest, AWriteIntoTheLastPageOfAMappedFileCutShortReachesTheFile) {
   write_host(root + "/CUT.FIL", std::string(3 * 4096, 'b'));
   int h = dos.held("CUT.FIL", true);
