@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vorn {
 
@@ -234,7 +237,10 @@ long read_all(int fd, char* p, long n, long offset) {
 
 }  // namespace
 
+Dos::Dos() = default;
+
 Dos::~Dos() {
+  later_.reset();  // a flush still running ends first
   for (const Replacement& r : replacements_) ::unlink(r.temp_host.c_str());
   for (size_t i = 0; i < fds_.size(); ++i) drop_mapping(static_cast<int>(i) + kFirstHandle);
   for (int fd : fds_) {
@@ -752,6 +758,107 @@ bool flush_fd(int fd, bool data_only) {
 
 }  // namespace
 
+// Flushes one descriptor at a time on a thread of its own. The descriptor is a duplicate that
+// the thread closes, so the handle it came from may close meanwhile.
+class BackgroundFlush {
+ public:
+  BackgroundFlush() {
+    // The thread takes no signal: they all go to the program's own thread, whose waits they
+    // are meant to interrupt.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~BackgroundFlush() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+  // Called with no flush running (after wait). With `fail`, the flush is made and then fails.
+  void start(int fd, bool fail) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fd_ = fd;
+      fail_ = fail;
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits for the flush running, if any: 0, or the error that made it fail.
+  int wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    int err = error_;
+    error_ = 0;
+    return err;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return quit_ || fd_ >= 0; });
+      if (fd_ < 0) return;
+      int fd = fd_;
+      fd_ = -1;
+      const bool fail = fail_;
+      lock.unlock();
+      int err = flush_fd(fd, true) ? 0 : errno;
+      if (fail) err = EIO;
+      ::close(fd);
+      lock.lock();
+      error_ = err;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int fd_ = -1;  // the descriptor to flush next
+  bool fail_ = false;
+  bool busy_ = false;
+  int error_ = 0;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+bool Dos::sync_data_later(int handle) {
+  if (!finish_syncs()) return false;
+  int fd = fd_of(handle);
+  if (fd < 0 || !may_change_disk(false)) return false;
+  if (faults.fail_syncs) {
+    disk_error(EIO);
+    return false;
+  }
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    // Out of descriptors: the flush is made here and now.
+    if (flush_fd(fd, true)) return true;
+    disk_error(errno);
+    return false;
+  }
+  if (!later_) later_ = std::make_unique<BackgroundFlush>();
+  later_->start(copy, faults.fail_later_syncs);
+  return true;
+}
+
+bool Dos::finish_syncs() {
+  if (!later_) return true;
+  int err = later_->wait();
+  if (err == 0) return true;
+  disk_error(err);
+  return false;
+}
+
 bool Dos::sync(int handle) {
   return flush(handle, false);
 }
@@ -761,6 +868,7 @@ bool Dos::sync_data(int handle) {
 }
 
 bool Dos::flush(int handle, bool data_only) {
+  if (!finish_syncs()) return false;
   int fd = fd_of(handle);
   if (fd < 0 || !may_change_disk(false)) return false;
   if (faults.fail_syncs) {

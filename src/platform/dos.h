@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,16 +13,20 @@
 
 namespace vorn {
 
+class BackgroundFlush;
+
 // For tests: make the machine misbehave on purpose.
 struct FaultPlan {
-  long write_budget = -1;     // bytes that may still be written, then short writes; -1: no limit
-  bool fail_reads = false;    // reads fail as an I/O error (critical error, then the call fails)
-  bool fail_writes = false;   // writes fail as an I/O error
-  bool read_only = false;     // create, open for writing, write, rename, delete fail as on a
-                              // read-only file system (critical error "disk")
-  bool fail_syncs = false;    // flushing a file to the disk fails as an I/O error
-  bool fail_renames = false;  // renames (a replacement's too) fail as an I/O error
-  bool fail_links = false;    // hard links fail as on a file system without them (no error)
+  long write_budget = -1;    // bytes that may still be written, then short writes; -1: no limit
+  bool fail_reads = false;   // reads fail as an I/O error (critical error, then the call fails)
+  bool fail_writes = false;  // writes fail as an I/O error
+  bool read_only = false;    // create, open for writing, write, rename, delete fail as on a
+                             // read-only file system (critical error "disk")
+  bool fail_syncs = false;   // flushing a file to the disk fails as an I/O error
+  bool fail_later_syncs = false;  // a flush started by sync_data_later fails as an I/O error
+                                  // once it has run, as a disk that fails meanwhile would
+  bool fail_renames = false;      // renames (a replacement's too) fail as an I/O error
+  bool fail_links = false;        // hard links fail as on a file system without them (no error)
 
   // Every call that changes the disk (a write, create, flush, rename, remove, link, or a
   // replacement's creation or commit) is a write point, counted in `write_points` from 1. At the
@@ -41,7 +46,7 @@ enum class LockResult {
 
 class Dos {
  public:
-  Dos() = default;
+  Dos();
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
@@ -107,6 +112,12 @@ class Dos {
   bool sync(int handle);
   bool sync_data(int handle);
   bool sync_file(const std::string& dos_path);
+  // sync_data that goes on in the background while the program does other work: it returns
+  // once the flush has started (false, told, when it could not start). One flush runs at a
+  // time; finish_syncs waits for it and tells its failure (false). Every other flush, and the
+  // Dos going away, waits for it first.
+  bool sync_data_later(int handle);
+  bool finish_syncs();
   // Renames `from` over `to` in one step, replacing a file of that name (same drive), and
   // flushes the directory, so that after a crash `to` names either the old or the new file.
   bool replace(const std::string& from, const std::string& to);
@@ -192,8 +203,9 @@ class Dos {
 
   std::array<Drive, 26> drives_{};
   std::vector<Replacement> replacements_;
-  unsigned serial_ = 0;   // numbers the temporary files of replacements
-  int current_ = 2;       // C:
+  std::unique_ptr<BackgroundFlush> later_;  // made when first needed
+  unsigned serial_ = 0;                     // numbers the temporary files of replacements
+  int current_ = 2;                         // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
 
   // A held file's bytes mapped into memory, so that its positioned reads are copies instead of

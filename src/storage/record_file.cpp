@@ -133,9 +133,20 @@ int hold_record_file(Session& s, bool open) {
 
 int flush_record_file(Session& s) {
   ActiveFile& f = s.file;
+  // Between two runs of the add task the flush goes on while the next run is typed; the next
+  // flush waits for it, and a flush that failed is told then, its records flushed again.
+  const bool later = s.loop.add_restart && s.loop.current_task == TASK_ADD;
+  if (!later && !s.dos.finish_syncs()) {
+    f.records_unsynced = true;
+    DiskCursor cursor(s);
+    return report_disk_error(s, 65, " Record file flush. ");
+  }
   if (!f.records_unsynced) return 1;
   DiskCursor cursor(s);
-  if (!s.dos.sync_file(f.record_file_path)) return report_disk_error(s, 65, " Record file flush. ");
+  const int held = later ? s.dos.held_now(f.record_file_path) : -1;
+  if (!(held >= 0 ? s.dos.sync_data_later(held) : s.dos.sync_file(f.record_file_path))) {
+    return report_disk_error(s, 65, " Record file flush. ");
+  }
   f.records_unsynced = false;
   return 1;
 }

@@ -295,5 +295,33 @@ TEST(CrashPoints, AParameterSave) {
   run_every_point(sc);
 }
 
+// Between two runs of an add the flush of the records goes on while the next run is typed.
+// One that fails is told at the end of that next run, and nothing is lost: the records are
+// flushed again, and the index, whose mark stayed on the disk, is marked not current.
+TEST(CrashPoints, AFlushThatFailsWhileTheNextRunIsTypedIsToldAtItsEnd) {
+  ScriptedSession session;
+  restore(session.dir(), indexed_sales(12, {}, ""));
+  std::vector<std::string> told;  // the messages waited on, and the record shown meanwhile
+  testing::RunResult r = session.run(
+      "/su1<Ret>1<Ret>/an1111<F10>2222<F10><Space><Space>3333<F10><F10>qy", {"-fSALES"},
+      [](Session& s) { s.dos.faults.fail_later_syncs = true; },
+      [&](Session& s, const Screen& screen) {
+        std::string line = testing::row_text(screen, 24);
+        if (line.find("Press space bar") == std::string::npos) return;
+        told.push_back(line.substr(0, line.find("  Press")) + " " +
+                       testing::text_at(screen, 0, 50, 7));
+        s.dos.faults.fail_later_syncs = false;  // the disk is sound again
+      });
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> expected = {
+      "Disk problem - fix and retry. [   14]",  // the flush after 1111, told after 2222
+      "Index not saved - marked not current. [   14]",
+  };
+  EXPECT_EQ(told, expected);
+  verify_records(session.dir(), "after the failed flush", 12, {}, {"1111", "2222", "3333"});
+  EXPECT_EQ(live_records(session.dir()).size(), 15u);
+  expect_sound(session.dir(), "after the failed flush");
+}
+
 }  // namespace
 }  // namespace vorn

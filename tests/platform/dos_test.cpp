@@ -381,6 +381,52 @@ TEST_F(DosTest, ReplaceAndLinkKeepANameForTheFileAtEveryStep) {
   dos.close(h);
 }
 
+// A flush made in the background is waited for by the next flush and by finish_syncs, and
+// its failure is told once, then, as an I/O error; the handle it came from may close meanwhile.
+TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(dos.write_at(h, "new", 3, 0), 3);
+  EXPECT_TRUE(dos.sync_data_later(h));
+  EXPECT_TRUE(dos.close(h));
+  EXPECT_TRUE(dos.finish_syncs());
+  EXPECT_TRUE(dos.finish_syncs());  // nothing running: nothing to wait for
+  EXPECT_EQ(read_host(root + "/SALES.FIL"), "newES.FIL");
+
+  h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  dos.faults.fail_later_syncs = true;
+  EXPECT_TRUE(dos.sync_data_later(h));  // started: the failure comes later
+  dos.faults.fail_later_syncs = false;
+  EXPECT_TRUE(critical.empty());
+  EXPECT_FALSE(dos.finish_syncs());
+  EXPECT_EQ(critical, std::vector<bool>{false});
+  EXPECT_TRUE(dos.finish_syncs());  // told once
+
+  // The next flush, of any kind, waits for the one running and fails with it.
+  dos.faults.fail_later_syncs = true;
+  EXPECT_TRUE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
+  EXPECT_FALSE(dos.sync_data_later(h));
+  EXPECT_TRUE(dos.sync_data_later(h));
+  EXPECT_TRUE(dos.sync(h));
+  dos.faults.fail_later_syncs = true;
+  EXPECT_TRUE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
+  EXPECT_FALSE(dos.sync(h));
+  EXPECT_TRUE(dos.sync(h));
+  EXPECT_EQ(critical.size(), 3u);
+
+  // A flush that cannot start is told at once, as sync_data would be.
+  dos.faults.fail_syncs = true;
+  EXPECT_FALSE(dos.sync_data_later(h));
+  EXPECT_EQ(critical.size(), 4u);
+  dos.faults.fail_syncs = false;
+  // A flush still running when the Dos goes away is waited for.
+  EXPECT_TRUE(dos.sync_data_later(h));
+  dos.close(h);
+}
+
 TEST_F(DosTest, FaultPlanLinksFailAsWithoutLinks) {
   dos.faults.fail_links = true;
   EXPECT_FALSE(dos.link("SALES.FIL", "SALES.BAK"));
