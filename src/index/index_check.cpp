@@ -114,6 +114,7 @@ struct Checker {
     }
     const uint8_t* previous_key = nullptr;
     int total = 0;
+    int highest = 0;
     for (int i = 0; i < e; ++i) {
       const uint8_t* root_entry = entry_at(root, i, es);
       int blk = entry_record(root_entry, k);
@@ -165,6 +166,7 @@ struct Checker {
         }
         previous_key = entry;
         const int number = entry_record(entry, k);
+        highest = std::max(highest, number);
         if (entries) entries->emplace(number, entry);
         if (record_count >= 0 && !outside_told && number > record_count) {
           fail(format("an entry names record %d outside 1 to %d", number, record_count));
@@ -179,6 +181,7 @@ struct Checker {
     if (total != index_key_count(s)) {
       fail(format("key_count %d but %d entries present", index_key_count(s), total));
     }
+    report.highest_record = highest;
   }
 
   // Every entry names a record of the file.

@@ -12,6 +12,8 @@ struct Session;
 
 struct IndexReport {
   std::vector<std::string> problems;  // one line each; empty when the index is sound
+  int highest_record = -1;            // the highest record an entry names, once every block
+                                      // was walked
   bool ok() const { return problems.empty(); }
 };
 

@@ -388,6 +388,7 @@ int load_index(Session& s) {
   // mark on it is the one kept between two runs of the add task.
   const bool kept = s.index.mark_kept;
   s.index.mark_kept = false;
+  s.index.walked_highest_record = -1;
   s.index.marked_on_disk = false;
   s.index.mark_unsaved = false;
   if (s.file.index_name.empty() || ram.size() < INDEX_HEADER_SIZE) return fail_load(s);
@@ -429,7 +430,12 @@ int load_index(Session& s) {
     return fail_load(s);
   }
   // Damage that would make the index answer wrongly freezes it until it is rebuilt.
-  if (!index_sound_at_load(s, stored, -1)) index_found_damaged(s);
+  IndexReport report = check_index_at_load(s, stored, -1);
+  if (report.ok()) {
+    s.index.walked_highest_record = report.highest_record;
+  } else {
+    index_found_damaged(s);
+  }
   return 1;
 }
 

@@ -37,8 +37,13 @@ void mark_index_current(Session& s) {
 }
 
 void check_loaded_index(Session& s) {
+  const int walked = s.index.walked_highest_record;
+  s.index.walked_highest_record = -1;
   if (!index_is_current(s) || !whole_index_in_ram(s)) return;
-  if (!index_sound_at_load(s, -1, s.file.record_count)) index_found_damaged(s);
+  // When the load walked every block already, only the record numbers are left to check.
+  bool sound =
+      walked >= 0 ? walked <= s.file.record_count : index_sound_at_load(s, -1, s.file.record_count);
+  if (!sound) index_found_damaged(s);
 }
 
 int index_entry_count(const Session& s) {

@@ -43,6 +43,11 @@ struct IndexState {
   // index marked on the disk rather than save a half-made change.
   int changes_in_progress = 0;
   bool change_cut_off = false;
+
+  // The highest record number in the index, as the load's walk over every block found it; -1
+  // when the load made no such walk. The check once the records are loaded then compares it
+  // with their count instead of walking the blocks again.
+  int walked_highest_record = -1;
 };
 
 // Held around an index change, so that the program's end knows when one was left half-way.
