@@ -440,15 +440,18 @@ std::optional<std::string> Dos::host_path(const std::string& dos_path, bool for_
 
 int Dos::add_handle(int fd) {
   maps_.resize(fds_.size());
+  opened_.resize(fds_.size());
   for (size_t i = 0; i < fds_.size(); ++i) {
     if (fds_[i] < 0) {
       fds_[i] = fd;
       maps_[i] = Mapping{};
+      opened_[i] = ++open_serial_;
       return static_cast<int>(i) + kFirstHandle;
     }
   }
   fds_.push_back(fd);
   maps_.emplace_back();
+  opened_.push_back(++open_serial_);
   return static_cast<int>(fds_.size()) - 1 + kFirstHandle;
 }
 
@@ -758,8 +761,10 @@ bool flush_fd(int fd, bool data_only) {
 
 }  // namespace
 
-// Flushes one descriptor at a time on a thread of its own. The descriptor is a duplicate that
-// the thread closes, so the handle it came from may close meanwhile.
+// Flushes files on a thread of its own, one at a time, so that the program does not wait for
+// the disk. The descriptors are duplicates that the thread closes, so the handles they came
+// from may close meanwhile. A flush asked for while one of the same file waits to start is
+// already covered by it: the bytes it is to flush are all written before it starts.
 class BackgroundFlush {
  public:
   BackgroundFlush() {
@@ -782,20 +787,36 @@ class BackgroundFlush {
   BackgroundFlush(const BackgroundFlush&) = delete;
   BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
-  // Called with no flush running (after wait). With `fail`, the flush is made and then fails.
-  void start(int fd, bool fail) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fd_ = fd;
-      fail_ = fail;
-      busy_ = true;
+  // Asks for a flush of `fd` (a duplicate, now the thread's), a descriptor of the file opened
+  // as number `file`; with `fail`, it is made and then fails. Waits only when a flush of another
+  // file waits to start.
+  void start(unsigned long file, int fd, bool fail) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queued_fd_ < 0 || queued_file_ == file; });
+    if (queued_fd_ >= 0) {
+      ::close(fd);
+      queued_fail_ = queued_fail_ || fail;
+      return;
     }
+    queued_file_ = file;
+    queued_fd_ = fd;
+    queued_fail_ = fail;
+    lock.unlock();
     changed_.notify_all();
   }
-  // Waits for the flush running, if any: 0, or the error that made it fail.
+  // 0, or the error of the first flush that failed since the last call; waits only with
+  // `settled`, until every flush asked for is made.
+  int take_error(bool settled) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (settled) changed_.wait(lock, [this] { return !running_ && queued_fd_ < 0; });
+    int err = error_;
+    error_ = 0;
+    return err;
+  }
+  // Waits until every flush asked for is made: 0, or the first error since the last call.
   int wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    changed_.wait(lock, [this] { return !running_ && queued_fd_ < 0; });
     int err = error_;
     error_ = 0;
     return err;
@@ -805,34 +826,45 @@ class BackgroundFlush {
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return quit_ || fd_ >= 0; });
-      if (fd_ < 0) return;
-      int fd = fd_;
-      fd_ = -1;
-      const bool fail = fail_;
+      changed_.wait(lock, [this] { return quit_ || queued_fd_ >= 0; });
+      if (queued_fd_ < 0) return;
+      const int fd = queued_fd_;
+      const bool fail = queued_fail_;
+      queued_fd_ = -1;
+      running_ = true;
       lock.unlock();
+      changed_.notify_all();
       int err = flush_fd(fd, true) ? 0 : errno;
       if (fail) err = EIO;
       ::close(fd);
       lock.lock();
-      error_ = err;
-      busy_ = false;
+      if (error_ == 0) error_ = err;
+      running_ = false;
       changed_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  int fd_ = -1;  // the descriptor to flush next
-  bool fail_ = false;
-  bool busy_ = false;
+  unsigned long queued_file_ = 0;  // the flush waiting to start: its file, the descriptor
+  int queued_fd_ = -1;
+  bool queued_fail_ = false;
+  bool running_ = false;
   int error_ = 0;
   bool quit_ = false;
   std::thread thread_;
 };
 
 bool Dos::sync_data_later(int handle) {
-  if (!finish_syncs()) return false;
+  // A flush that failed since the last one asked for is told now. Under a fault plan that
+  // makes them fail, the flushes asked for before are waited for: the failure is then told
+  // here, at the very next one, as a test expects it.
+  if (later_) {
+    if (int err = later_->take_error(faults.fail_later_syncs)) {
+      disk_error(err);
+      return false;
+    }
+  }
   int fd = fd_of(handle);
   if (fd < 0 || !may_change_disk(false)) return false;
   if (faults.fail_syncs) {
@@ -842,12 +874,12 @@ bool Dos::sync_data_later(int handle) {
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     // Out of descriptors: the flush is made here and now.
-    if (flush_fd(fd, true)) return true;
+    if (finish_syncs() && flush_fd(fd, true)) return true;
     disk_error(errno);
     return false;
   }
   if (!later_) later_ = std::make_unique<BackgroundFlush>();
-  later_->start(copy, faults.fail_later_syncs);
+  later_->start(opened_[static_cast<size_t>(handle - kFirstHandle)], copy, faults.fail_later_syncs);
   return true;
 }
 

@@ -113,9 +113,10 @@ class Dos {
   bool sync_data(int handle);
   bool sync_file(const std::string& dos_path);
   // sync_data that goes on in the background while the program does other work: it returns
-  // once the flush has started (false, told, when it could not start). One flush runs at a
-  // time; finish_syncs waits for it and tells its failure (false). Every other flush, and the
-  // Dos going away, waits for it first.
+  // at once (false, told, when the flush cannot be asked for, or when one asked for before has
+  // failed since). Flushes run one at a time; one asked for while another of the same file
+  // waits to start is covered by it. finish_syncs waits until all are made and tells the first
+  // failure (false). Every other flush, and the Dos going away, waits for them first.
   bool sync_data_later(int handle);
   bool finish_syncs();
   // Renames `from` over `to` in one step, replacing a file of that name (same drive), and
@@ -207,6 +208,8 @@ class Dos {
   unsigned serial_ = 0;                     // numbers the temporary files of replacements
   int current_ = 2;                         // C:
   std::vector<int> fds_;  // host descriptor by handle - kFirstHandle; -1 for a free slot
+  std::vector<unsigned long> opened_;  // beside fds_: which opening of a file the handle is
+  unsigned long open_serial_ = 0;
 
   // A held file's bytes mapped into memory, so that its positioned reads are copies instead of
   // system calls (the file's pages are the system's cache either way, and they hold what

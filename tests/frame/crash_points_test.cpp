@@ -296,8 +296,8 @@ TEST(CrashPoints, AParameterSave) {
 }
 
 // Between two runs of an add the flush of the records goes on while the next run is typed.
-// One that fails is told at the end of that next run, and nothing is lost: the records are
-// flushed again, and the index, whose mark stayed on the disk, is marked not current.
+// One that fails is told at the end of a later run (here the next), and nothing is lost: the
+// records are flushed again, and the index, whose mark stayed on the disk, is marked not current.
 TEST(CrashPoints, AFlushThatFailsWhileTheNextRunIsTypedIsToldAtItsEnd) {
   ScriptedSession session;
   restore(session.dir(), indexed_sales(12, {}, ""));

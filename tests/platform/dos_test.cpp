@@ -381,8 +381,8 @@ TEST_F(DosTest, ReplaceAndLinkKeepANameForTheFileAtEveryStep) {
   dos.close(h);
 }
 
-// A flush made in the background is waited for by the next flush and by finish_syncs, and
-// its failure is told once, then, as an I/O error; the handle it came from may close meanwhile.
+// Flushes made in the background are waited for by every other flush and by finish_syncs, and
+// a failure among them is told once, as an I/O error; the handle may close meanwhile.
 TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
   int h = dos.open("SALES.FIL", 2);
   ASSERT_GE(h, 0);
@@ -403,16 +403,18 @@ TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
   EXPECT_EQ(critical, std::vector<bool>{false});
   EXPECT_TRUE(dos.finish_syncs());  // told once
 
-  // The next flush, of any kind, waits for the one running and fails with it.
+  // A failure is told by the next flush asked for in the background (which then asks for
+  // none), or by the next flush of any other kind, which waits for them all.
   dos.faults.fail_later_syncs = true;
   EXPECT_TRUE(dos.sync_data_later(h));
-  dos.faults.fail_later_syncs = false;
   EXPECT_FALSE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
   EXPECT_TRUE(dos.sync_data_later(h));
   EXPECT_TRUE(dos.sync(h));
   dos.faults.fail_later_syncs = true;
   EXPECT_TRUE(dos.sync_data_later(h));
   dos.faults.fail_later_syncs = false;
+  EXPECT_TRUE(dos.sync_data_later(h));  // may be covered by the one not yet started
   EXPECT_FALSE(dos.sync(h));
   EXPECT_TRUE(dos.sync(h));
   EXPECT_EQ(critical.size(), 3u);
