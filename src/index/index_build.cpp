@@ -1,6 +1,7 @@
 #include "index/index_build.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -164,13 +165,52 @@ int compare_sortable(const uint8_t* a, const uint8_t* b, int k) {
   return 0;
 }
 
-// The first eight bytes of a sortable key as a number that orders as they do.
-uint64_t sortable_prefix(const uint8_t* key, int k) {
-  uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(bytes, key, static_cast<size_t>(std::min(k, 8)));
-  uint64_t x = 0;
-  for (uint8_t b : bytes) x = x << 8 | b;
-  return x;
+// Sorts the entry numbers in order[0, n) by their sortable keys (k bytes each in `keys`), from
+// byte `depth` on (the bytes before it are the same for all of them); equal keys keep the
+// order they come in. A byte at a time, each pass a stable counting sort into `spare`, so that
+// keys sharing long prefixes cost a pass per shared byte rather than a comparison of the whole
+// prefix at every step; a few entries are sorted by insertion.
+void radix_sort(int* order, int* spare, int n, const uint8_t* keys, int k, int depth) {
+  for (;;) {
+    if (n < 2) return;
+    if (n <= 32 || depth >= k) {
+      for (int i = 1; i < n; ++i) {
+        const int e = order[i];
+        const uint8_t* key = keys + static_cast<long>(e) * k + depth;
+        int j = i;
+        // Equal keys stop the move: the earlier entry stays first.
+        while (j > 0 && depth < k &&
+               compare_sortable(keys + static_cast<long>(order[j - 1]) * k + depth, key,
+                                k - depth) > 0) {
+          order[j] = order[j - 1];
+          --j;
+        }
+        order[j] = e;
+      }
+      return;
+    }
+    std::array<int, 257> start{};
+    for (int i = 0; i < n; ++i) ++start[keys[static_cast<long>(order[i]) * k + depth] + 1u];
+    // All under one byte: nothing moves, the next byte decides.
+    const uint8_t first = keys[static_cast<long>(order[0]) * k + depth];
+    if (start[first + 1u] == n) {
+      ++depth;
+      continue;
+    }
+    for (int b = 0; b < 256; ++b) start[b + 1u] += start[b];
+    std::array<int, 256> at{};
+    std::copy(start.begin(), start.end() - 1, at.begin());
+    for (int i = 0; i < n; ++i) {
+      spare[at[keys[static_cast<long>(order[i]) * k + depth]]++] = order[i];
+    }
+    std::copy(spare, spare + n, order);
+    // Under byte 0 the keys have ended: the rest of them is zeros, and they are equal.
+    for (int b = 1; b < 256; ++b) {
+      const int from = start[b], to = start[b + 1u];
+      if (to - from > 1) radix_sort(order + from, spare + from, to - from, keys, k, depth + 1);
+    }
+    return;
+  }
 }
 
 // Sorts `count` entries in place by key; equal keys keep their record order.
@@ -184,30 +224,14 @@ void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
       return plan.order(entries + a * es, entries + b * es) < 0;
     });
   } else {
-    // Sorted by the keys' first eight bytes held beside the entry number, the rest of the key
-    // looked at only when those are equal; equal keys by entry number, which is record order.
-    struct Item {
-      uint64_t prefix;
-      int entry;
-    };
+    // Each key turned into its sortable form once; equal keys by entry number, which is
+    // record order.
     std::vector<uint8_t> keys(static_cast<size_t>(count) * static_cast<size_t>(k));
-    std::vector<Item> items(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      uint8_t* key = keys.data() + static_cast<long>(i) * k;
-      sortable_key(entries + i * es, k, key);
-      items[static_cast<size_t>(i)] = {sortable_prefix(key, k), i};
+      sortable_key(entries + i * es, k, keys.data() + static_cast<long>(i) * k);
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      if (k > 8) {
-        int c = compare_sortable(keys.data() + static_cast<long>(a.entry) * k + 8,
-                                 keys.data() + static_cast<long>(b.entry) * k + 8, k - 8);
-        if (c != 0) return c < 0;
-      }
-      return a.entry < b.entry;
-    });
-    for (int i = 0; i < count; ++i)
-      order[static_cast<size_t>(i)] = items[static_cast<size_t>(i)].entry;
+    std::vector<int> spare(static_cast<size_t>(count));
+    radix_sort(order.data(), spare.data(), count, keys.data(), k, 0);
   }
   std::vector<uint8_t> sorted(static_cast<size_t>(count * es));
   for (int i = 0; i < count; ++i) {
@@ -215,6 +239,15 @@ void sort_entries(uint8_t* entries, int count, const BuildPlan& plan) {
                 static_cast<size_t>(es));
   }
   std::copy(sorted.begin(), sorted.end(), entries);
+}
+
+// The first eight bytes of a sortable key as a number that orders as they do.
+uint64_t sortable_prefix(const uint8_t* key, int k) {
+  uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(bytes, key, static_cast<size_t>(std::min(k, 8)));
+  uint64_t x = 0;
+  for (uint8_t b : bytes) x = x << 8 | b;
+  return x;
 }
 
 // The runs 1 to r as the build once merged them, two by two (runs j and j + 1 into run r + 1,

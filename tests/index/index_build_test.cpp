@@ -149,6 +149,45 @@ TEST(IndexBuild, TheExternalBuildGivesTheKeysOfTheInMemoryBuild) {
   }
 }
 
+// Keys sharing long prefixes, in both cases, some behind blanks and some equal: the build
+// orders them as the key order does (blanks in front skipped, letters without regard to case,
+// a shorter key before a longer one it begins), equal keys in record order.
+TEST(IndexBuild, KeysSharingLongPrefixesComeInKeyOrder) {
+  std::mt19937 rng(20241225);
+  const char* stems[] = {"BOLT HEX", "bolt hex", " Bolt he", "BOLT", "BOLT HEXA", "bo", "NUT", ""};
+  std::vector<Rec> records;
+  for (int i = 0; i < 600; ++i) {
+    Rec r{stems[rng() % std::size(stems)]};
+    if (rng() % 3 != 0) r.name += std::to_string(rng() % 40);
+    r.name.resize(std::min<size_t>(r.name.size(), 10));
+    r.deleted = rng() % 7 == 0;
+    records.push_back(r);
+  }
+  IndexRig rig;
+  ASSERT_EQ(rig.load(records, empty_ndx(10, 36)), 1);
+  rig.empty_index(testing::NAME_FIELD, 10, 36);
+  ASSERT_EQ(build_index(rig.s()), 1);
+  ASSERT_TRUE(check_index(rig.s(), true).ok());
+
+  auto key_form = [](std::string name) {
+    name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
+                                                                   : name.find_first_not_of(' '));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::vector<std::pair<std::string, unsigned>> expected;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].deleted) expected.push_back({key_form(records[i].name), unsigned(i + 1)});
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NdxEntry> built = testing::index_entries(rig.s());
+  ASSERT_EQ(built.size(), expected.size());
+  for (size_t i = 0; i < built.size(); ++i) {
+    ASSERT_EQ(built[i].record, expected[i].second) << "entry " << i << ": " << expected[i].first;
+  }
+}
+
 // The order of equal keys an external build gives: runs of 108 records in file order, each
 // sorted with equal keys in record order, merged two by two as run files once were (runs j
 // and j + 1 into the next new run, j = 1, 3, 5, ..., the first of the two taken on equal
