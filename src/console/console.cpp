@@ -30,8 +30,17 @@ void blank_window(Session& s, int top, int left, int bottom, int right, uint8_t 
   left = std::max(left, 0);
   bottom = std::min(bottom, kScreenRows - 1);
   right = std::min(right, kScreenCols - 1);
+  if (top > bottom || left > right) return;
+  const uint16_t blank = blank_cell(attr);
+  auto& cells = s.console.screen.cells;
+  if (left == 0 && right == kScreenCols - 1) {
+    // Whole rows lie one after the other: one fill, as every form page is drawn.
+    std::fill(cells.begin() + top * kScreenCols, cells.begin() + (bottom + 1) * kScreenCols, blank);
+    return;
+  }
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) s.console.screen.at(r, c) = blank_cell(attr);
+    std::fill(cells.begin() + r * kScreenCols + left, cells.begin() + r * kScreenCols + right + 1,
+              blank);
   }
 }
 

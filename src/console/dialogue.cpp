@@ -23,6 +23,14 @@ std::string padded(const std::string& text, size_t width) {
   return out;
 }
 
+// A number as "%-*d" writes it, blanks after it up to `width`. The status line shows the page
+// and field at every field of a form, and a format call took more than its drawing.
+std::string left_aligned(int value, size_t width) {
+  std::string out = std::to_string(value);
+  if (out.size() < width) out.resize(width, ' ');
+  return out;
+}
+
 int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_only) {
   ConsoleState& c = s.console;
   c.input_escaped = false;
@@ -76,19 +84,17 @@ void draw_status_line(Session& s) {
   ConsoleState& c = s.console;
   uint8_t saved = c.current_attr;
   normal_video(s);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%-8s / %-8s            ", s.file.file_name.substr(0, 8).c_str(),
-                s.file.index_name.substr(0, 8).c_str());
-  put_at(s, STATUS_LINE, 0, buf);
+  put_at(s, STATUS_LINE, 0,
+         padded(s.file.file_name, 8) + " / " + padded(s.file.index_name, 8) + "            ");
   if (index_not_current(s)) put_at(s, STATUS_LINE, 10, "*");
   set_cursor(s, STATUS_LINE, 31);
   reverse_video(s);
   put_string(s, padded(c.screen_title, 15));
   normal_video(s);
   if (s.form.current_page != 0 && s.loop.current_task != 0) {
-    std::snprintf(buf, sizeof buf, "Page:%-3d  Field:%-3d", s.form.current_page,
-                  s.form.current_field);
-    put_at(s, STATUS_LINE, 60, buf);
+    put_at(s, STATUS_LINE, 60,
+           "Page:" + left_aligned(s.form.current_page, 3) +
+               "  Field:" + left_aligned(s.form.current_field, 3));
   }
   c.current_attr = saved;
 }
@@ -118,11 +124,8 @@ void draw_frame(Session& s) {
 void update_page_field(Session& s, int page, int field) {
   ConsoleState& c = s.console;
   int row = c.cursor_row, col = c.cursor_col;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%-3d", page);
-  put_at(s, STATUS_LINE, 65, buf);
-  std::snprintf(buf, sizeof buf, "%-3d", field);
-  put_at(s, STATUS_LINE, 76, buf);
+  put_at(s, STATUS_LINE, 65, left_aligned(page, 3));
+  put_at(s, STATUS_LINE, 76, left_aligned(field, 3));
   set_cursor(s, row, col);
 }
 
