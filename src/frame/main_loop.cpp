@@ -100,7 +100,15 @@ void after_task(Session& s) {
   if (s.file.header_changed) {
     // A file that could not be loaded again is left half in memory: it is no longer active,
     // as after a failed load from the Select menu.
-    if (!load_active_file(s)) clear_file_names(s);
+    if (!load_active_file(s)) {
+      // The add task does not run again on it: the flush of its last run, asked for in the
+      // background, is waited for now and a failure told before the menu comes back.
+      if (s.loop.add_restart) {
+        s.loop.add_restart = false;
+        flush_record_file(s);
+      }
+      clear_file_names(s);
+    }
     s.file.header_changed = false;
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/add_records.h"
 #include "frame/check.h"
 #include "frame/program.h"
 #include "harness/bytes.h"
@@ -321,6 +322,49 @@ TEST(CrashPoints, AFlushThatFailsWhileTheNextRunIsTypedIsToldAtItsEnd) {
   verify_records(session.dir(), "after the failed flush", 12, {}, {"1111", "2222", "3333"});
   EXPECT_EQ(live_records(session.dir()).size(), 15u);
   expect_sound(session.dir(), "after the failed flush");
+}
+
+// A run whose file cannot be loaded again ends the add task there: the flush of that run, asked
+// for in the background, is waited for and its failure told before the menu comes back, not
+// later at some other flush (the quit, or the next file's first record).
+TEST(CrashPoints, AFlushThatFailsWhenTheFileCannotBeReloadedIsToldBeforeTheMenu) {
+  ScriptedSession session;
+  Files base = indexed_sales(12, {}, "");
+  restore(session.dir(), base);
+  std::vector<std::string> told;  // the messages waited on, and the menu, in order
+  testing::RunResult r = session.run(
+      "/su1<Ret>1<Ret>/an1111<F10><Space><Space>qy", {"-fSALES"},
+      [&](Session& s) {
+        s.tasks[TASK_ADD] = [&](Session& t, int choice) {
+          const int result = add_task(t, choice);
+          // The run's flush fails on the disk, and another program empties the form.
+          t.dos.faults.fail_later_syncs = true;
+          session.dir().write("SALES.SCN", "");
+          return result;
+        };
+      },
+      [&](Session& s, const Screen& screen) {
+        s.dos.faults.fail_later_syncs = false;
+        std::string line = testing::row_text(screen, 24);
+        if (line.find("Press space bar") != std::string::npos) {
+          told.push_back(line.substr(0, line.find("  Press")));
+        } else if (testing::text_at(screen, 1, 0, 45) ==
+                       "You must select or create a file to continue." &&
+                   (told.empty() || told.back() != "menu")) {
+          told.push_back("menu");
+        }
+      });
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> expected = {
+      "ERROR [Required file(s) cannot be loaded. :3-6] ",
+      "Disk problem - fix and retry.",
+      "menu",
+  };
+  EXPECT_EQ(told, expected);
+  session.dir().write("SALES.SCN", base["SALES.SCN"]);
+  verify_records(session.dir(), "after the dropped file", 12, {}, {"1111"});
+  EXPECT_EQ(live_records(session.dir()).size(), 13u);
+  expect_sound(session.dir(), "after the dropped file");
 }
 
 }  // namespace
