@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vorn {
@@ -773,7 +774,12 @@ class BackgroundFlush {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    thread_ = std::thread([this] { run(); });
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   ~BackgroundFlush() {
@@ -872,13 +878,20 @@ bool Dos::sync_data_later(int handle) {
     return false;
   }
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0 && !later_) {
+    try {
+      later_ = std::make_unique<BackgroundFlush>();
+    } catch (const std::system_error&) {
+      ::close(copy);  // no thread to be had (the process limit reached)
+      copy = -1;
+    }
+  }
   if (copy < 0) {
-    // Out of descriptors: the flush is made here and now.
+    // Out of descriptors or threads: the flush is made here and now.
     if (finish_syncs() && flush_fd(fd, true)) return true;
     disk_error(errno);
     return false;
   }
-  if (!later_) later_ = std::make_unique<BackgroundFlush>();
   later_->start(opened_[static_cast<size_t>(handle - kFirstHandle)], copy, faults.fail_later_syncs);
   return true;
 }

@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -426,6 +429,42 @@ TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
   dos.faults.fail_syncs = false;
   // A flush still running when the Dos goes away is waited for.
   EXPECT_TRUE(dos.sync_data_later(h));
+  dos.close(h);
+}
+
+// A program that may start no more threads (its user's process limit reached) still flushes:
+// the flush asked for in the background is then made at once, and the signals the program
+// takes are the ones it took before.
+TEST_F(DosTest, ABackgroundFlushWithoutAThreadIsMadeAtOnce) {
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(dos.write_at(h, "new", 3, 0), 3);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The limit does not bind the superuser: the child gives that up first.
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(77);
+    struct rlimit none = {0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(77);
+    sigset_t before, after;
+    ::sigprocmask(SIG_BLOCK, nullptr, &before);
+    bool flushed = false;
+    try {
+      flushed = dos.sync_data_later(h) && dos.finish_syncs() && critical.empty();
+    } catch (...) {
+      ::_exit(2);  // the child never goes back to the tests
+    }
+    ::sigprocmask(SIG_BLOCK, nullptr, &after);
+    bool same_signals = sigismember(&before, SIGTERM) == sigismember(&after, SIGTERM) &&
+                        sigismember(&before, SIGINT) == sigismember(&after, SIGINT);
+    ::_exit(flushed && same_signals ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no process limit to set";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                              : "status " + std::to_string(WEXITSTATUS(status)));
   dos.close(h);
 }
 
