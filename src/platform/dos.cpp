@@ -887,8 +887,10 @@ bool Dos::sync_data_later(int handle) {
     }
   }
   if (copy < 0) {
-    // Out of descriptors or threads: the flush is made here and now.
-    if (finish_syncs() && flush_fd(fd, true)) return true;
+    // Out of descriptors or threads: the flush is made here and now, after those running (a
+    // failure of one of them is told by finish_syncs, once).
+    if (!finish_syncs()) return false;
+    if (flush_fd(fd, true)) return true;
     disk_error(errno);
     return false;
   }
