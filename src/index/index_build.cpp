@@ -137,6 +137,30 @@ void sortable_key(const uint8_t* key, int k, uint8_t* out) {
   int i = 0;
   while (i < k && key[i] == ' ') ++i;
   int o = 0;
+  // Eight bytes at a time, a-z made A-Z by a mask, up to the word holding the first zero byte:
+  // a build makes this form of every key twice, and a byte at a time it took a quarter of the
+  // build's time.
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  for (; i + 8 <= k; i += 8, o += 8) {
+    uint64_t x;
+    std::memcpy(&x, key + i, 8);
+    const uint64_t zeros = (x - kOnes) & ~x & kHigh;  // its lowest bit marks the first zero
+    const uint64_t low7 = x & ~kHigh;                 // no sum below carries into the next byte
+    const uint64_t from_a = (low7 + (0x80 - 'a') * kOnes) & kHigh;
+    const uint64_t past_z = (low7 + (0x80 - 'z' - 1) * kOnes) & kHigh;
+    x -= (from_a & ~past_z & ~x) >> 2;  // ~x: the byte's own high bit is clear; 0x80 >> 2 is 32
+    if (zeros == 0) {
+      std::memcpy(out + o, &x, 8);
+      continue;
+    }
+    if constexpr (std::endian::native != std::endian::little) break;
+    // The bytes from the first zero on become zero, and so does the rest of the key.
+    const int kept = std::countr_zero(zeros) / 8;
+    x &= kept == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * kept);
+    std::memcpy(out + o, &x, 8);
+    for (o += 8; o < k; ++o) out[o] = 0;
+    return;
+  }
   for (; i < k && key[i] != 0; ++i) {
     uint8_t c = key[i];
     out[o++] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - ('a' - 'A')) : c;

@@ -149,42 +149,59 @@ TEST(IndexBuild, TheExternalBuildGivesTheKeysOfTheInMemoryBuild) {
   }
 }
 
-// Keys sharing long prefixes, in both cases, some behind blanks and some equal: the build
-// orders them as the key order does (blanks in front skipped, letters without regard to case,
-// a shorter key before a longer one it begins), equal keys in record order.
-TEST(IndexBuild, KeysSharingLongPrefixesComeInKeyOrder) {
+// Keys sharing long prefixes, in both cases, some behind blanks and some equal, and keys of
+// bytes on either side of a-z and A-Z and above 127: the build orders them as the key order
+// does (blanks in front skipped, a-z as A-Z and nothing else changed, a shorter key before a
+// longer one it begins), equal keys in record order.
+TEST(IndexBuild, KeysComeInKeyOrder) {
   std::mt19937 rng(20241225);
-  const char* stems[] = {"BOLT HEX", "bolt hex", " Bolt he", "BOLT", "BOLT HEXA", "bo", "NUT", ""};
-  std::vector<Rec> records;
-  for (int i = 0; i < 600; ++i) {
-    Rec r{stems[rng() % std::size(stems)]};
-    if (rng() % 3 != 0) r.name += std::to_string(rng() % 40);
-    r.name.resize(std::min<size_t>(r.name.size(), 10));
-    r.deleted = rng() % 7 == 0;
-    records.push_back(r);
-  }
-  IndexRig rig;
-  ASSERT_EQ(rig.load(records, empty_ndx(10, 36)), 1);
-  rig.empty_index(testing::NAME_FIELD, 10, 36);
-  ASSERT_EQ(build_index(rig.s()), 1);
-  ASSERT_TRUE(check_index(rig.s(), true).ok());
-
-  auto key_form = [](std::string name) {
-    name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
-                                                                   : name.find_first_not_of(' '));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::string> stems = {"BOLT HEX",  "bolt hex", " Bolt he", "BOLT",
+                                          "BOLT HEXA", "bo",       "NUT",      ""};
+  const std::string bytes = "`az{@AZ[ aBzZ\x7f\x80\xe1\xfa\xc1\xff~";
+  auto stem_name = [&] {
+    std::string name = stems[rng() % stems.size()];
+    if (rng() % 3 != 0) name += std::to_string(rng() % 40);
     return name;
   };
-  std::vector<std::pair<std::string, unsigned>> expected;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].deleted) expected.push_back({key_form(records[i].name), unsigned(i + 1)});
-  }
-  std::stable_sort(expected.begin(), expected.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<NdxEntry> built = testing::index_entries(rig.s());
-  ASSERT_EQ(built.size(), expected.size());
-  for (size_t i = 0; i < built.size(); ++i) {
-    ASSERT_EQ(built[i].record, expected[i].second) << "entry " << i << ": " << expected[i].first;
+  auto byte_name = [&] {
+    std::string name(1 + rng() % 10, ' ');
+    for (char& c : name) c = bytes[rng() % bytes.size()];
+    return name;
+  };
+  auto key_form = [](std::string name) {
+    size_t first = name.find_first_not_of(' ');
+    name.erase(0, first == std::string::npos ? name.size() : first);
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  };
+  for (bool from_bytes : {false, true}) {
+    std::vector<Rec> records;
+    for (int i = 0; i < 600; ++i) {
+      Rec r{from_bytes ? byte_name() : stem_name()};
+      r.name.resize(std::min<size_t>(r.name.size(), 10));
+      r.deleted = rng() % 7 == 0;
+      records.push_back(r);
+    }
+    IndexRig rig;
+    ASSERT_EQ(rig.load(records, empty_ndx(10, 36)), 1);
+    rig.empty_index(testing::NAME_FIELD, 10, 36);
+    ASSERT_EQ(build_index(rig.s()), 1);
+    ASSERT_TRUE(check_index(rig.s(), true).ok()) << from_bytes;
+
+    std::vector<std::pair<std::string, unsigned>> expected;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (!records[i].deleted) expected.push_back({key_form(records[i].name), unsigned(i + 1)});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<NdxEntry> built = testing::index_entries(rig.s());
+    ASSERT_EQ(built.size(), expected.size()) << from_bytes;
+    for (size_t i = 0; i < built.size(); ++i) {
+      ASSERT_EQ(built[i].record, expected[i].second)
+          << from_bytes << " entry " << i << ": " << expected[i].first;
+    }
   }
 }
 
