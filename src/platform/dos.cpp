@@ -658,6 +658,12 @@ int Dos::read_at(int handle, void* buf, int n, long offset) {
   return static_cast<int>(done);
 }
 
+bool Dos::read_mapped(int handle, void* buf, int n, long offset) {
+  if (faults.fail_reads || n <= 0 || offset < 0 || buf == nullptr) return false;
+  const uint8_t* at = mapped(handle, offset, n);
+  return at != nullptr && guarded_copy(buf, at, static_cast<size_t>(n));
+}
+
 int Dos::write_at(int handle, const void* buf, int n, long offset) {
   int fd = fd_of(handle);
   if (fd < 0 || n < 0 || offset < 0 || (buf == nullptr && n > 0)) return -1;

@@ -91,6 +91,9 @@ class Dos {
   // same results and the same fault plan as read and write.
   int read_at(int handle, void* buf, int n, long offset);
   int write_at(int handle, const void* buf, int n, long offset);
+  // read_at when the bytes can be copied from the file's map: true when they were (all n of
+  // them), false, with nothing told, when read_at has to be asked.
+  bool read_mapped(int handle, void* buf, int n, long offset);
   // Whether the first `size` bytes of the handle's file are read and written through a map of
   // it (a held file that could be mapped), so that a read costs no system call.
   bool maps_whole(int handle, long size);

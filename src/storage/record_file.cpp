@@ -167,6 +167,16 @@ uint8_t* read_record(Session& s, int n, bool reload) {
     return nullptr;
   }
 
+  // A record read alone from a file that is mapped is a copy: no disk, so no disk cursor. A
+  // walk in key order reads every record so.
+  if (single && f.read_error_count == 0) {
+    RecordHandle file(s, 0);
+    uint8_t* target = s.areas.record_buffer.data();
+    if (file.ok() && s.dos.read_mapped(file.get(), target, r, static_cast<long>(n) * r)) {
+      return target;
+    }
+  }
+
   DiskCursor cursor(s);
   // Reads only look at the file, so a file on a read-only medium can still be read.
   RecordHandle file(s, 0);
