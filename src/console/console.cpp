@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/dialogue.h"
 #include "platform/keys.h"
@@ -24,6 +25,15 @@ void set_hw_cursor(Session& s, int row, int col) {
   s.console.screen.cursor_col = std::clamp(col, 0, kScreenCols - 1);
 }
 
+// n cells made `cell`, four at a time: the whole screen below the title is blanked for every
+// record a form shows.
+void fill_cells(uint16_t* at, size_t n, uint16_t cell) {
+  const uint64_t four = cell * 0x0001000100010001ULL;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(at + i, &four, sizeof four);
+  for (; i < n; ++i) at[i] = cell;
+}
+
 // Fill a window with blanks of `attr` (the BIOS scroll with a line count of 0).
 void blank_window(Session& s, int top, int left, int bottom, int right, uint8_t attr) {
   top = std::max(top, 0);
@@ -32,15 +42,15 @@ void blank_window(Session& s, int top, int left, int bottom, int right, uint8_t 
   right = std::min(right, kScreenCols - 1);
   if (top > bottom || left > right) return;
   const uint16_t blank = blank_cell(attr);
-  auto& cells = s.console.screen.cells;
+  uint16_t* cells = s.console.screen.cells.data();
   if (left == 0 && right == kScreenCols - 1) {
     // Whole rows lie one after the other: one fill, as every form page is drawn.
-    std::fill(cells.begin() + top * kScreenCols, cells.begin() + (bottom + 1) * kScreenCols, blank);
+    fill_cells(cells + top * kScreenCols, static_cast<size_t>(bottom - top + 1) * kScreenCols,
+               blank);
     return;
   }
   for (int r = top; r <= bottom; ++r) {
-    std::fill(cells.begin() + r * kScreenCols + left, cells.begin() + r * kScreenCols + right + 1,
-              blank);
+    fill_cells(cells + r * kScreenCols + left, static_cast<size_t>(right - left + 1), blank);
   }
 }
 
@@ -124,13 +134,21 @@ void put_char(Session& s, int code) {
 }
 
 void put_string(Session& s, const std::string& text) {
-  for (unsigned char ch : text) {
-    if (ch == 0) break;
-    put_char(s, ch);
+  put_string(s, text.c_str());
+}
+
+void put_string(Session& s, const char* text) {
+  for (const unsigned char* ch = reinterpret_cast<const unsigned char*>(text); *ch != 0; ++ch) {
+    put_char(s, *ch);
   }
 }
 
 void put_at(Session& s, int row, int col, const std::string& text) {
+  set_cursor(s, row, col);
+  put_string(s, text);
+}
+
+void put_at(Session& s, int row, int col, const char* text) {
   set_cursor(s, row, col);
   put_string(s, text);
 }

@@ -54,6 +54,8 @@ struct ConsoleState {
 void set_cursor(Session& s, int row, int col);
 void put_char(Session& s, int code);
 void put_string(Session& s, const std::string& text);
+// The same for a text that is already a C string (a literal), which then is not copied.
+void put_string(Session& s, const char* text);
 void put_char_wrap(Session& s, int code);
 void draw_rule(Session& s);
 void clear_to_bottom(Session& s, int first_row);
@@ -70,6 +72,7 @@ void beep(Session& s);
 
 // Writes `text` at (row, col); a convenience used throughout.
 void put_at(Session& s, int row, int col, const std::string& text);
+void put_at(Session& s, int row, int col, const char* text);
 
 // Cursor.
 void cursor_on(Session& s);

@@ -84,13 +84,6 @@ void draw_list_headers(Session& s, int count) {
 
 }  // namespace
 
-void data_position(int data_row, int data_col, int pos, int& row, int& col) {
-  const long linear = static_cast<long>(data_row) * FORM_ROW_POSITIONS + data_col + 1 + pos;
-  row = static_cast<int>(linear / FORM_ROW_POSITIONS);
-  col = static_cast<int>(linear % FORM_ROW_POSITIONS);
-  if (row > FORM_LAST_ROW) row = FORM_LAST_ROW;
-}
-
 void put_data_char(Session& s, int code) {
   ConsoleState& c = s.console;
   put_char(s, code);

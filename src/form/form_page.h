@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "form/form_state.h"
+
 namespace vorn {
 
 struct Session;
@@ -47,8 +49,14 @@ void cursor_to_data(Session& s, int field);
 
 // Where position `pos` of field data whose begin mark stands at (data_row, data_col) lies on
 // the screen: data runs one column after the mark, wraps after column 78 and never goes below
-// row 22 (a longer field keeps overwriting row 22, as the wrapped output does).
-void data_position(int data_row, int data_col, int pos, int& row, int& col);
+// row 22 (a longer field keeps overwriting row 22, as the wrapped output does). Inline: the
+// field editor asks it for every character it shows.
+inline void data_position(int data_row, int data_col, int pos, int& row, int& col) {
+  const long linear = static_cast<long>(data_row) * FORM_ROW_POSITIONS + data_col + 1 + pos;
+  row = static_cast<int>(linear / FORM_ROW_POSITIONS);
+  col = static_cast<int>(linear % FORM_ROW_POSITIONS);
+  if (row > FORM_LAST_ROW) row = FORM_LAST_ROW;
+}
 
 // Writes one character of field data at the logical cursor and wraps after column 78 onto the
 // next row (not below row 22). Every code is shown as its glyph; unlike put_char_wrap, a stored

@@ -60,8 +60,8 @@ class ScriptTerminal : public Terminal {
   void log_screen(const Screen& screen);
 
   std::vector<ScriptItem> items_;
-  std::vector<bool> used_;
-  size_t pos_ = 0;  // first item not yet used
+  std::vector<char> used_;  // char, not bool: looked at several times a key
+  size_t pos_ = 0;          // first item not yet used
   std::unique_ptr<Terminal> fallback_;
   const Screen* screen_ = nullptr;
   std::FILE* log_ = nullptr;
