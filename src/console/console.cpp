@@ -104,12 +104,24 @@ bool dos_key_ready_for_poll(Session& s) {
 
 void draw_num_lock(Session& s, bool on) {
   ConsoleState& c = s.console;
+  const char* text = on ? "NUM" : "---";
+  // It is drawn at every key wait, and mostly stands there already: then only the cursor's
+  // shape is set again.
+  bool drawn = true;
+  for (int i = 0; i < 3 && drawn; ++i) {
+    drawn = c.screen.at(23, 76 + i) == static_cast<uint16_t>(c.current_attr << 8 | text[i]);
+  }
+  if (drawn) {
+    cursor_off(s);
+    if (!c.keep_cursor_hidden) cursor_on(s);
+    return;
+  }
   int row = c.cursor_row, col = c.cursor_col;
   int hw_row = c.screen.cursor_row, hw_col = c.screen.cursor_col;
   cursor_off(s);
   c.cursor_row = 23;
   c.cursor_col = 76;
-  put_string(s, on ? "NUM" : "---");
+  put_string(s, text);
   c.cursor_row = row;
   c.cursor_col = col;
   set_hw_cursor(s, hw_row, hw_col);

@@ -124,13 +124,6 @@ uint8_t* index_split_buffer(Session& s) {
   return s.areas.index_ram.data() + s.index.split_offset;
 }
 
-int entry_record(const uint8_t* entry, int key_length) {
-  return get_u16(entry + key_length);
-}
-void set_entry_record(uint8_t* entry, int key_length, int record_number) {
-  put_u16(entry + key_length, static_cast<uint16_t>(record_number));
-}
-
 bool key_field_of(const Session& s, KeyField* out) {
   int field = index_key_field(s);
   int k = index_key_length(s);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/coding.h"
 #include "storage/record_file.h"
 
 namespace vorn {
@@ -58,8 +59,13 @@ inline uint8_t* entry_at(uint8_t* block, int i, int entry_size) {
 inline const uint8_t* entry_at(const uint8_t* block, int i, int entry_size) {
   return block + static_cast<long>(i) * entry_size;
 }
-int entry_record(const uint8_t* entry, int key_length);
-void set_entry_record(uint8_t* entry, int key_length, int record_number);
+// Inline: an insert looks at every entry of its block to find how many are used.
+inline int entry_record(const uint8_t* entry, int key_length) {
+  return get_u16(entry + key_length);
+}
+inline void set_entry_record(uint8_t* entry, int key_length, int record_number) {
+  put_u16(entry + key_length, static_cast<uint16_t>(record_number));
+}
 
 // The indexed field as the form describes it; false when the header names no field that can
 // be indexed with its key length (an 'A' field of at least k bytes, or an 'N' field and k = 4).
