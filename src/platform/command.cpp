@@ -79,18 +79,6 @@ class Handover {
   Terminal& term_;
 };
 
-// A program started with SIGCHLD ignored (exec keeps that) would have its children reaped for
-// it, and their statuses lost: the wait for them then fails although they ran. The default
-// disposition keeps them to be waited for, and does nothing else.
-void keep_child_statuses() {
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
-  struct sigaction keep {};
-  keep.sa_handler = SIG_DFL;
-  sigemptyset(&keep.sa_mask);
-  sigaction(SIGCHLD, &keep, nullptr);
-}
-
 [[noreturn]] void child_fails(int report_fd) {
   int err = errno;
   ssize_t ignored = ::write(report_fd, &err, sizeof err);
@@ -131,6 +119,15 @@ void wait_for_return() {
 }
 
 }  // namespace
+
+void keep_child_statuses() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+  struct sigaction keep {};
+  keep.sa_handler = SIG_DFL;
+  sigemptyset(&keep.sa_mask);
+  sigaction(SIGCHLD, &keep, nullptr);
+}
 
 int run_command(const std::string& line, const std::string& host_dir, Terminal& term,
                 bool hold_output) {

@@ -17,4 +17,10 @@ namespace vorn {
 int run_command(const std::string& line, const std::string& host_dir, Terminal& term,
                 bool hold_output = false);
 
+// A program started with SIGCHLD ignored (exec keeps that) would have its children reaped for
+// it, and their statuses lost: the wait for them then fails although they ran. Before a child
+// is started this puts back the default disposition, which keeps them to be waited for and
+// does nothing else.
+void keep_child_statuses();
+
 }  // namespace vorn

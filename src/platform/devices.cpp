@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/command.h"
+
 namespace vorn {
 
 namespace {
@@ -84,18 +86,6 @@ int open_append(const std::string& path) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
-}
-
-// A program started with SIGCHLD ignored (exec keeps that) would have its children reaped for
-// it, and their statuses lost: the wait for them then fails although they ran. The default
-// disposition keeps them to be waited for, and does nothing else.
-void keep_child_statuses() {
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
-  struct sigaction keep {};
-  keep.sa_handler = SIG_DFL;
-  sigemptyset(&keep.sa_mask);
-  sigaction(SIGCHLD, &keep, nullptr);
 }
 
 // Starts `/bin/sh -c command` with its input from a new pipe; returns the pipe's write end.

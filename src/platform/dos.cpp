@@ -194,7 +194,6 @@ bool dos_match(const std::string& pattern_fields, const std::string& name) {
   return true;
 }
 
-// Writes until done or the host refuses; *err is 0, or the errno of the refusal.
 // Writes n bytes at `offset`, or at the descriptor's position when `offset` is -1; the bytes
 // written, with *err the error that stopped it short (ENOSPC for a write of nothing), else 0.
 long write_all(int fd, const char* p, long n, long offset, int* err) {
