@@ -145,14 +145,29 @@ void put_char(Session& s, int code) {
   ++c.cursor_col;
 }
 
+void put_bytes(Session& s, const char* text, size_t n) {
+  // As put_char one byte after the other, with the row looked at once: every form, message
+  // and status line goes through here.
+  ConsoleState& c = s.console;
+  const long col = c.cursor_col;
+  if (c.cursor_row >= 0 && c.cursor_row < kScreenRows) {
+    const long first = std::max(col, 0L);
+    const long last = std::min(col + static_cast<long>(n), static_cast<long>(kScreenCols));
+    const uint16_t attr = static_cast<uint16_t>(c.current_attr << 8);
+    uint16_t* cells = &c.screen.at(c.cursor_row, 0);
+    for (long x = first; x < last; ++x) {
+      cells[x] = static_cast<uint16_t>(attr | static_cast<unsigned char>(text[x - col]));
+    }
+  }
+  c.cursor_col = static_cast<int>(col + static_cast<long>(n));
+}
+
 void put_string(Session& s, const std::string& text) {
   put_string(s, text.c_str());
 }
 
 void put_string(Session& s, const char* text) {
-  for (const unsigned char* ch = reinterpret_cast<const unsigned char*>(text); *ch != 0; ++ch) {
-    put_char(s, *ch);
-  }
+  put_bytes(s, text, std::strlen(text));
 }
 
 void put_at(Session& s, int row, int col, const std::string& text) {
@@ -182,7 +197,10 @@ void put_char_wrap(Session& s, int code) {
 }
 
 void draw_rule(Session& s) {
-  for (int i = 0; i < 79; ++i) put_char(s, '-');
+  static constexpr char kRule[] =
+      "-------------------------------------------------------------------------------";
+  static_assert(sizeof kRule == 80);
+  put_bytes(s, kRule, 79);
 }
 
 void clear_to_bottom(Session& s, int first_row) {

@@ -56,6 +56,8 @@ void put_char(Session& s, int code);
 void put_string(Session& s, const std::string& text);
 // The same for a text that is already a C string (a literal), which then is not copied.
 void put_string(Session& s, const char* text);
+// n bytes from the cursor on, zero bytes shown as such (put_char for each).
+void put_bytes(Session& s, const char* text, size_t n);
 void put_char_wrap(Session& s, int code);
 void draw_rule(Session& s);
 void clear_to_bottom(Session& s, int first_row);

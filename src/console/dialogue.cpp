@@ -1,6 +1,9 @@
 #include "console/dialogue.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,18 +20,33 @@ bool index_not_current(const Session& s) {
   return !s.file.index_name.empty() && s.areas.index_ram.size() > 7 && s.areas.index_ram[7] == '*';
 }
 
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
+// Pieces of a line made in a buffer: each returns the end, where a zero byte now stands.
+char* append_text(char* at, const char* text) {
+  const size_t n = std::strlen(text);
+  std::memcpy(at, text, n + 1);
+  return at + n;
 }
 
-// A number as "%-*d" writes it, blanks after it up to `width`. The status line shows the page
-// and field at every field of a form, and a format call took more than its drawing.
-std::string left_aligned(int value, size_t width) {
-  std::string out = std::to_string(value);
-  if (out.size() < width) out.resize(width, ' ');
-  return out;
+char* append_padded(char* at, const std::string& text, size_t width) {
+  const size_t n = std::min(text.size(), width);
+  std::memcpy(at, text.data(), n);
+  std::memset(at + n, ' ', width - n);
+  at[width] = 0;
+  return at + width;
+}
+
+// A number as "%-*d" writes it (at most 11 characters), blanks after it up to `width`. The
+// status line shows the page and field at every field of a form, and a format call took more
+// than its drawing.
+char* append_left_aligned(char* at, int value, size_t width) {
+  char digits[12];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t n = static_cast<size_t>(end - digits);
+  std::memcpy(at, digits, n);
+  if (n < width) std::memset(at + n, ' ', width - n);
+  at += std::max(n, width);
+  *at = 0;
+  return at;
 }
 
 int line_input(Session& s, std::string& buffer, int n, bool echo, bool digits_only) {
@@ -84,17 +102,26 @@ void draw_status_line(Session& s) {
   ConsoleState& c = s.console;
   uint8_t saved = c.current_attr;
   normal_video(s);
-  put_at(s, STATUS_LINE, 0,
-         padded(s.file.file_name, 8) + " / " + padded(s.file.index_name, 8) + "            ");
+  // Made in place, without strings: the status line is drawn for every record a form shows.
+  // Each part is written as a C string, so a zero byte ends it as it would a string's.
+  char line[40];
+  char* at = append_padded(line, s.file.file_name, 8);
+  at = append_text(at, " / ");
+  at = append_padded(at, s.file.index_name, 8);
+  append_text(at, "            ");
+  put_at(s, STATUS_LINE, 0, line);
   if (index_not_current(s)) put_at(s, STATUS_LINE, 10, "*");
   set_cursor(s, STATUS_LINE, 31);
   reverse_video(s);
-  put_string(s, padded(c.screen_title, 15));
+  append_padded(line, c.screen_title, 15);
+  put_string(s, line);
   normal_video(s);
   if (s.form.current_page != 0 && s.loop.current_task != 0) {
-    put_at(s, STATUS_LINE, 60,
-           "Page:" + left_aligned(s.form.current_page, 3) +
-               "  Field:" + left_aligned(s.form.current_field, 3));
+    at = append_text(line, "Page:");
+    at = append_left_aligned(at, s.form.current_page, 3);
+    at = append_text(at, "  Field:");
+    append_left_aligned(at, s.form.current_field, 3);
+    put_at(s, STATUS_LINE, 60, line);
   }
   c.current_attr = saved;
 }
@@ -124,8 +151,11 @@ void draw_frame(Session& s) {
 void update_page_field(Session& s, int page, int field) {
   ConsoleState& c = s.console;
   int row = c.cursor_row, col = c.cursor_col;
-  put_at(s, STATUS_LINE, 65, left_aligned(page, 3));
-  put_at(s, STATUS_LINE, 76, left_aligned(field, 3));
+  char number[12];
+  append_left_aligned(number, page, 3);
+  put_at(s, STATUS_LINE, 65, number);
+  append_left_aligned(number, field, 3);
+  put_at(s, STATUS_LINE, 76, number);
   set_cursor(s, row, col);
 }
 

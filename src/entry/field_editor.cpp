@@ -79,16 +79,40 @@ class FieldEdit {
     put_char(s_, code);
     normal_video(s_);
   }
+  // Cells `from` to `to` - 1 of the field, `code(i)` for each, left as show_cell leaves them
+  // one after the other (the cursor after the last one, the attribute normal): a whole field
+  // is shown after every edit.
+  template <class Code>
+  void show_cells(int from, int to, Code code) {
+    if (from >= to) return;
+    ConsoleState& c = s_.console;
+    const bool reverse = s_.params.reverse_data;
+    // The first cell has the attribute as it stands, the others the normal one.
+    uint16_t attr = static_cast<uint16_t>((reverse ? c.attr_reverse : c.current_attr) << 8);
+    const uint16_t rest = static_cast<uint16_t>((reverse ? c.attr_reverse : c.attr_normal) << 8);
+    int row = 0, col = 0;
+    for (int i = from; i < to; ++i) {
+      data_position(def_.data_row, def_.data_col, i, row, col);
+      if (row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols) {
+        c.screen.at(row, col) = static_cast<uint16_t>(attr | (code(i) & 0xFF));
+      }
+      attr = rest;
+    }
+    set_cursor(s_, row, col);
+    ++c.cursor_col;
+    normal_video(s_);
+  }
   int fill() const { return static_cast<unsigned char>(s_.params.data_fill_char); }
   // The whole field: each byte as itself, a zero byte as `empty`.
   void draw_all(int empty) {
-    for (int i = 0; i < def_.size; ++i) show_cell(i, buf_[i] != 0 ? buf_[i] : empty);
+    show_cells(0, def_.size, [&](int i) { return buf_[i] != 0 ? buf_[i] : empty; });
   }
   // After an edit: from `from` to the first zero byte, and one fill character there when it
   // lies inside the field.
   void redraw_from(int from) {
     int i = from;
-    for (; i < def_.size && buf_[i] != 0; ++i) show_cell(i, buf_[i]);
+    while (i < def_.size && buf_[i] != 0) ++i;
+    show_cells(from, i, [&](int k) { return buf_[k]; });
     if (i < def_.size) show_cell(i, fill());
   }
   void show_insert_flag() {
@@ -289,7 +313,8 @@ void FieldEdit::finish() {
     for (int i = def_.size - 1; i >= 0 && out[i] <= ' '; --i) out[i] = 0;
   }
   if (!(s_.entry.adding && stored()[0] == 0)) {
-    for (int i = 0; i < def_.size; ++i) show_cell(i, stored()[i] != 0 ? stored()[i] : ' ');
+    const uint8_t* value = stored();
+    show_cells(0, def_.size, [&](int i) { return value[i] != 0 ? value[i] : ' '; });
   }
   put_at(s_, INSERT_FLAG_ROW, INSERT_FLAG_COL, "------");
   if (changes != 0 && def_.type == 'N') {

@@ -153,7 +153,16 @@ int KeyOrder::operator()(const uint8_t* a, const uint8_t* b) const {
   if (length > 0 && a[0] != ' ' && b[0] != ' ') {
     // Without leading blanks both keys are compared from their first byte: bytes that are
     // equal as they stand need no folding, which keeps keys with long shared prefixes cheap.
-    for (int p = 0; p < length; ++p) {
+    // Eight equal bytes are passed at once; equal ones holding a zero byte end both keys alike.
+    int p = 0;
+    for (; p + 8 <= length; p += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + p, 8);
+      std::memcpy(&y, b + p, 8);
+      if (x != y) break;
+      if (((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0) return 0;
+    }
+    for (; p < length; ++p) {
       int x = a[p], y = b[p];
       if (x == y) {
         if (x == 0) return 0;

@@ -11,7 +11,9 @@ KeyEvent ordinary(int code, bool shift = false) {
   return KeyEvent{static_cast<uint8_t>(code), false, shift};
 }
 
-KeyEvent extended(int scan) { return KeyEvent{static_cast<uint8_t>(scan), true, false}; }
+KeyEvent extended(int scan) {
+  return KeyEvent{static_cast<uint8_t>(scan), true, false};
+}
 
 // Function keys: "F1".."F10" after an optional modifier prefix.
 std::optional<KeyEvent> function_key(const std::string& name, int base) {
@@ -63,7 +65,10 @@ std::optional<KeyEvent> named_key(const std::string& name) {
   if (name.size() > 2 && name[1] == '-') {
     std::string rest = name.substr(2);
     char mod = name[0];
-    int base = mod == 'S' ? SCAN_SHIFT_F1 : mod == 'C' ? SCAN_CTRL_F1 : mod == 'A' ? SCAN_ALT_F1 : 0;
+    int base = mod == 'S'   ? SCAN_SHIFT_F1
+               : mod == 'C' ? SCAN_CTRL_F1
+               : mod == 'A' ? SCAN_ALT_F1
+                            : 0;
     if (base != 0) {
       if (auto k = function_key(rest, base)) return k;
     }
@@ -88,9 +93,17 @@ std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& text,
     items.push_back(ScriptItem{ScriptItem::Kind::Key, key, ahead});
     ahead = false;
   };
+  // Most of a script is plain characters, a key each: room for them all at once.
+  items.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
     char c = text[pos];
+    if (c >= ' ' && c < 0x7F && c != '<' && c != '+') {
+      // Printable ASCII stands for itself in code page 437.
+      add_key(ordinary(static_cast<unsigned char>(c)));
+      ++pos;
+      continue;
+    }
     if (c == '\n') {
       ++line;
       ++pos;

@@ -33,9 +33,9 @@ long table_bytes(long f) {
 }
 
 std::string text_of(const uint8_t* p, int max) {
-  std::string out;
-  for (int i = 0; i < max && p[i] != 0; ++i) out += static_cast<char>(p[i]);
-  return out;
+  int n = 0;
+  while (n < max && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
 }
 
 int upper(int c) {
