@@ -73,26 +73,37 @@ TEST(KeyOrderTest, TextKeysSortAsTheComparisonSeesThem) {
   }
 }
 
+// Short keys, and long ones sharing a prefix of any length (the comparison passes equal bytes
+// eight at a time, and a key may end anywhere inside those eight).
 TEST(KeyOrderTest, AgreesWithCompareValueOnRandomKeys) {
   std::mt19937 rng(7);
   const std::string alphabet = " aAbBzZ[{~\x80\xE9";
-  KeyOrder order;
-  order.length = 5;
-  for (int round = 0; round < 20000; ++round) {
-    uint8_t a[5] = {}, b[5] = {};
-    for (uint8_t* k : {a, b}) {
-      int len = static_cast<int>(rng() % 6);
-      for (int i = 0; i < len; ++i) k[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
-    }
-    int r = order(a, b);
-    if (compare_value(a, b, MODE_LESS, 5, 'A', false)) {
-      EXPECT_LT(r, 0);
-    }
-    if (compare_value(a, b, MODE_GREATER, 5, 'A', false)) {
-      EXPECT_GT(r, 0);
-    }
-    if (r == 0) {
-      EXPECT_TRUE(compare_value(a, b, MODE_EQUAL, 5, 'A', false));
+  for (int length : {5, 21}) {
+    KeyOrder order;
+    order.length = length;
+    for (int round = 0; round < 20000; ++round) {
+      std::vector<uint8_t> a(static_cast<size_t>(length)), b(a.size());
+      const int shared = static_cast<int>(rng() % static_cast<unsigned>(length + 1));
+      for (int i = 0; i < shared; ++i) {
+        a[i] = b[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+      }
+      for (auto* k : {&a, &b}) {
+        int len = shared + static_cast<int>(rng() % static_cast<unsigned>(length - shared + 1));
+        for (int i = shared; i < len; ++i) {
+          (*k)[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+        }
+        // Bytes behind the zero that ends a text are no part of it.
+        for (int i = len + 1; i < length && rng() % 2 == 0; ++i) (*k)[i] = 'q';
+      }
+      int r = order(a.data(), b.data());
+      if (compare_value(a.data(), b.data(), MODE_LESS, length, 'A', false)) {
+        EXPECT_LT(r, 0) << length;
+      }
+      if (compare_value(a.data(), b.data(), MODE_GREATER, length, 'A', false)) {
+        EXPECT_GT(r, 0) << length;
+      }
+      EXPECT_EQ(r == 0, compare_value(a.data(), b.data(), MODE_EQUAL, length, 'A', false))
+          << length;
     }
   }
 }
