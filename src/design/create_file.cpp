@@ -25,7 +25,6 @@ namespace vorn {
 
 namespace {
 
-using design::field_page;
 using design::fkey;
 using design::set_field_page;
 

@@ -35,12 +35,6 @@ inline void set_designer(Session& s, int row, int col) {
   s.form.cursor_col = col;
 }
 
-// The page of entry n (0 for an entry the buffer has not).
-inline int field_page(const Session& s, int n) {
-  const uint8_t* e = field_entry(s, n);
-  return e == nullptr ? 0 : get_u16(e + FD_PAGE);
-}
-
 inline void set_field_page(Session& s, int n, int page) {
   if (uint8_t* e = field_entry(s, n)) put_u16(e + FD_PAGE, static_cast<uint16_t>(page));
 }

@@ -24,7 +24,6 @@ namespace vorn {
 namespace {
 
 using design::creating;
-using design::field_page;
 using design::fkey;
 using design::room_at;
 using design::set_field_page;

@@ -107,10 +107,10 @@ bool choose_slot(Session& s, Slot& slot) {
 }
 
 int page_of(const Session& s, int field) {
-  return field_def(s, field).page;
+  return field_page(s, field);
 }
 bool hidden(const Session& s, int field) {
-  return field_def(s, field).name.empty();
+  return field_unnamed(s, field);
 }
 
 // A field the editor can take: not calculated, and with room in the record.

@@ -131,7 +131,7 @@ int show_page(Session& s, bool with_record, const uint8_t* record) {
   const int last = last_entry(s);
   int first = 1;
   for (; first <= last; ++first) {
-    const int p = field_def(s, first).page;
+    const int p = field_page(s, first);
     if (p == 0) return 0;
     if (p == page) break;
   }
@@ -157,7 +157,7 @@ int show_field_list(Session& s) {
   // The list runs to the entry that ends the table, so that it also serves the designer before
   // the form's field count is settled.
   int end = 1;
-  while (end <= last && field_def(s, end).page != 0) ++end;
+  while (end <= last && field_page(s, end) != 0) ++end;
   draw_list_headers(s, end);
   char buf[64];
   for (int n = 1; n < end; ++n) {
@@ -237,7 +237,7 @@ int move_form_cursor(Session& s, bool space_moves_right, int row_offset, int edg
 int first_free_field(Session& s) {
   const int last = last_entry(s);
   int n = 1;
-  while (n < last && field_def(s, n).page != 0) ++n;
+  while (n < last && field_page(s, n) != 0) ++n;
   return n;
 }
 

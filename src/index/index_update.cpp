@@ -435,6 +435,64 @@ bool fits_without_split(Session& s, const std::vector<Waiting>& keys) {
   return true;
 }
 
+// Puts keys that go in in key order into their blocks, a block at a time: the keys one block
+// takes are merged with its entries in one pass, which leaves the block as inserting them one
+// by one in that order does (equal keys behind the ones there, a new highest key in the root).
+// 1, or 0 after the report (the index is then marked not current by the caller).
+int merge_into_blocks(Session& s, const std::vector<Waiting>& keys) {
+  IndexChange change(s.index);
+  if (!begin_index_change(s)) return 0;
+  s.file.index_dirty = true;
+  const int n = index_block_entries(s);
+  const int k = index_key_length(s);
+  const int es = k + 2;
+  const int e = index_last_block(s);
+  const KeyOrder order = key_order(s);
+  size_t first = 0;
+  while (first < keys.size()) {
+    int i = root_entry_for(s, keys[first].key.data());
+    if (i < 0) i = e - 1;
+    // The keys of this block: the ones after it in key order that the root sends there too.
+    size_t end = first + 1;
+    while (end < keys.size()) {
+      int j = root_entry_for(s, keys[end].key.data());
+      if ((j < 0 ? e - 1 : j) != i) break;
+      ++end;
+    }
+    uint8_t* root_entry = entry_at(index_root(s), i, es);
+    const int blk = entry_record(root_entry, k);
+    uint8_t* block = blk == 0 ? nullptr : get_index_block(s, blk);
+    if (!block) {
+      report_disk_error(s, 29, " Index update. ");
+      return 0;
+    }
+    int in_use = 0;
+    while (in_use < n && used(block, in_use, k, es)) ++in_use;
+    const int m = static_cast<int>(end - first);
+    // The unused entries move along as the one-by-one shifts move them.
+    std::memmove(entry_at(block, in_use + m, es), entry_at(block, in_use, es),
+                 static_cast<size_t>((n - in_use - m) * es));
+    int old_at = in_use - 1, new_at = m - 1;
+    for (int out = in_use + m - 1; new_at >= 0; --out) {
+      const Waiting& w = keys[first + static_cast<size_t>(new_at)];
+      if (old_at >= 0 && order(entry_at(block, old_at, es), w.key.data()) > 0) {
+        std::memmove(entry_at(block, out, es), entry_at(block, old_at, es),
+                     static_cast<size_t>(es));
+        --old_at;
+      } else {
+        if (out == in_use + m - 1) std::memcpy(root_entry, w.key.data(), static_cast<size_t>(k));
+        std::memcpy(entry_at(block, out, es), w.key.data(), static_cast<size_t>(k));
+        set_entry_record(entry_at(block, out, es), k, w.record);
+        --new_at;
+      }
+    }
+    store_index_block(s, blk, block);  // held: only marked changed
+    set_index_key_count(s, index_key_count(s) + m);
+    first = end;
+  }
+  return 1;
+}
+
 }  // namespace
 
 void batch_update_index(Session& s, const std::vector<int>& records) {
@@ -449,23 +507,35 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   put_string(s, "Batch updating index...");
   KeyField field;
   if (!key_field_of(s, &field)) return;
-  // The records are read first; one that fails to read is skipped.
+  // The records are read first; one that fails to read is skipped. Each is read alone: they
+  // were stored just now, mostly past the record window, and only their keys are wanted. What
+  // the record buffer held (the record stored last, for the next one's copies) is kept.
+  ActiveFile& f = s.file;
+  const std::vector<uint8_t> previous = s.areas.record_buffer;
+  const bool single = f.single_record_mode;
+  f.single_record_mode = true;
   std::vector<Waiting> keys;
   std::vector<std::vector<uint8_t>> copies;
+  keys.reserve(records.size());
+  copies.reserve(records.size());
   for (int n : records) {
     const uint8_t* record = read_record(s, n, false);
     if (!record) continue;
     Waiting w{n, std::vector<uint8_t>(static_cast<size_t>(field.length)), keys.size()};
     make_key(field, record, w.key.data());
     keys.push_back(std::move(w));
-    copies.emplace_back(record, record + s.file.record_size);
+    copies.emplace_back(record, record + f.record_size);
   }
+  f.single_record_mode = single;
+  s.areas.record_buffer = previous;
   if (fits_without_split(s, keys)) {
     // Equal keys keep the order of their records, as one by one they go behind each other.
     KeyOrder order = key_order(s);
     std::stable_sort(keys.begin(), keys.end(), [&](const Waiting& a, const Waiting& b) {
       return order(a.key.data(), b.key.data()) < 0;
     });
+    if (!merge_into_blocks(s, keys)) mark_index_not_current(s);
+    return;
   }
   for (const Waiting& w : keys) {
     if (!index_insert(s, w.record, copies[w.place].data())) {

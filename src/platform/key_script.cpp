@@ -1,5 +1,7 @@
 #include "platform/key_script.h"
 
+#include <string_view>
+
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
@@ -32,7 +34,7 @@ std::optional<KeyEvent> function_key(const std::string& name, int base) {
 
 std::optional<KeyEvent> named_key(const std::string& name) {
   struct Named {
-    const char* name;
+    std::string_view name;
     KeyEvent key;
   };
   static const Named kNames[] = {

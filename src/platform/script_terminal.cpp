@@ -47,7 +47,9 @@ void ScriptTerminal::present(const Screen& screen, bool waiting) {
   if (fallback_ && script_done()) fallback_->present(screen, waiting);
 }
 
-bool ScriptTerminal::script_done() const { return next_key_index(false) < 0; }
+bool ScriptTerminal::script_done() const {
+  return next_key_index(false) < 0;
+}
 
 long ScriptTerminal::next_key_index(bool for_poll) const {
   for (size_t i = pos_; i < items_.size(); ++i) {
@@ -83,8 +85,9 @@ void ScriptTerminal::begin_wait() {
 }
 
 bool ScriptTerminal::key_waiting(bool for_poll) {
-  if (next_key_index(for_poll) >= 0) return true;
-  if (!script_done()) return false;
+  // One look serves both questions: whether a key may be taken now, and whether any is left.
+  const long next = next_key_index(false);
+  if (next >= 0) return !for_poll || items_[static_cast<size_t>(next)].ahead;
   if (fallback_) return fallback_->key_waiting(for_poll);
   if (!for_poll) begin_wait();
   return false;
@@ -124,7 +127,9 @@ bool ScriptTerminal::shift_held() {
   return took_from_fallback_ && fallback_ ? fallback_->shift_held() : last_shift_;
 }
 
-bool ScriptTerminal::num_lock() { return false; }
+bool ScriptTerminal::num_lock() {
+  return false;
+}
 
 void ScriptTerminal::beep() {
   ++beeps_;

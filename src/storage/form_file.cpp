@@ -146,6 +146,16 @@ FieldDef field_def(const Session& s, int n) {
   return d;
 }
 
+int field_page(const Session& s, int n) {
+  const uint8_t* e = field_entry(s, n);
+  return e == nullptr ? 0 : get_u16(e + FD_PAGE);
+}
+
+bool field_unnamed(const Session& s, int n) {
+  const uint8_t* e = field_entry(s, n);
+  return e == nullptr || e[FD_NAME] == 0;
+}
+
 bool set_field_def(Session& s, int n, const FieldDef& def) {
   uint8_t* e = field_entry(s, n);
   if (e == nullptr) return false;

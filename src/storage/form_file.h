@@ -51,6 +51,10 @@ uint8_t* field_entry(Session& s, int n);
 const uint8_t* field_entry(const Session& s, int n);
 // Entry n decoded; an entry the buffer has not (n out of range) reads as an unused one.
 FieldDef field_def(const Session& s, int n);
+// The page of entry n, and whether it has no name (a hidden field), read without decoding the
+// whole entry; an entry the buffer has not reads as an unused one (page 0, no name).
+int field_page(const Session& s, int n);
+bool field_unnamed(const Session& s, int n);
 // Stores `def` as entry n (the name cut to 13 characters); false when there is no such entry.
 bool set_field_def(Session& s, int n, const FieldDef& def);
 // The number of the first unused entry, as taken at the last load (fields are 1 to this - 1).

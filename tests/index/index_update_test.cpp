@@ -492,6 +492,37 @@ TEST(IndexBatch, WaitingRecordsGoIntoTheIndexAfterTheTask) {
   EXPECT_TRUE(check_index(s, false).ok());
 }
 
+// A batch whose blocks all take their keys without a split goes in a block at a time, and leaves
+// the bytes that inserting the keys one by one in key order leaves: new keys between and before
+// the ones there, equal keys (in any case) behind them, and a new highest key in the root.
+TEST(IndexBatch, KeysMergedIntoTheirBlocksAsIfInsertedOneByOne) {
+  auto key = [](const char* text) { return zero_padded(text, 3); };
+  const std::string before = ndx_header("SALES", 1, 3, 10, 2, 5) +
+                             ndx_block({{key("CY"), 1}, {key("EVE"), 2}}, 3, 10) +
+                             ndx_block({{key("AL"), 1}, {key("BOB"), 2}, {key("CY"), 3}}, 3, 10) +
+                             ndx_block({{key("DAN"), 4}, {key("EVE"), 5}}, 3, 10);
+  IndexRig rig;
+  std::vector<Rec> records = {{"AL"}, {"BOB"}, {"CY"},  {"DAN"}, {"EVE"},
+                              {"BO"}, {"cy"},  {"ZED"}, {"DAN"}, {"AAA"}};
+  ASSERT_EQ(rig.load(records, before), 1);
+  Session& s = rig.s();
+  ASSERT_TRUE(index_is_current(s));
+  s.index.waiting_records = {6, 7, 8, 9, 10};
+  after_task_index_update(s);
+  EXPECT_EQ(
+      rig.dir().read("SALES.NDX"),
+      ndx_header("SALES", 1, 3, 10, 2, 10) + ndx_block({{key("cy"), 1}, {key("ZED"), 2}}, 3, 10) +
+          ndx_block({{key("AAA"), 10},
+                     {key("AL"), 1},
+                     {key("BO"), 6},
+                     {key("BOB"), 2},
+                     {key("CY"), 3},
+                     {key("cy"), 7}},
+                    3, 10) +
+          ndx_block({{key("DAN"), 4}, {key("DAN"), 9}, {key("EVE"), 5}, {key("ZED"), 8}}, 3, 10));
+  EXPECT_TRUE(check_index(s, false).ok());
+}
+
 TEST(IndexBatch, ANotCurrentIndexIsNotUpdated) {
   IndexRig rig(" ");
   ASSERT_EQ(rig.load({{"EVE"}}), 1);
