@@ -31,10 +31,9 @@ bool used(const uint8_t* block, int j, int k, int es) {
 // The first used root entry whose key is not below `key`; -1 when the key is above all. The
 // root's keys ascend in an index that is current (the load marks one whose root does not), so
 // the entry is found by halving.
-int root_entry_for(const Session& s, const uint8_t* key) {
+int root_entry_for(const Session& s, const uint8_t* key, const KeyOrder& order) {
   int e = index_last_block(s);
   int es = index_entry_size(s);
-  KeyOrder order = key_order(s);
   const uint8_t* root = index_root(s);
   int lo = 0, hi = e;
   while (lo < hi) {
@@ -48,12 +47,16 @@ int root_entry_for(const Session& s, const uint8_t* key) {
   return lo < e ? lo : -1;
 }
 
+int root_entry_for(const Session& s, const uint8_t* key) {
+  return root_entry_for(s, key, key_order(s));
+}
+
 // The place of a new key in a block: behind every used entry whose key is not above it (equal
-// keys go behind the ones there). The used entries come first and ascend.
-int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const KeyOrder& order) {
+// keys go behind the ones there). The used entries come first and ascend; place_among is
+// told how many there are, place_in_block counts them.
+int place_among(const uint8_t* block, const uint8_t* key, int in_use, int k,
+                const KeyOrder& order) {
   int es = k + 2;
-  int in_use = 0;
-  while (in_use < n && entry_record(entry_at(block, in_use, es), k) != 0) ++in_use;
   int lo = 0, hi = in_use;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
@@ -64,6 +67,13 @@ int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const
     }
   }
   return lo;
+}
+
+int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const KeyOrder& order) {
+  int es = k + 2;
+  int in_use = 0;
+  while (in_use < n && entry_record(entry_at(block, in_use, es), k) != 0) ++in_use;
+  return place_among(block, key, in_use, k, order);
 }
 
 // What a failed change must put back in RAM so that memory and file agree again.
@@ -398,27 +408,38 @@ int index_delete(Session& s, int record_number, const uint8_t* record) {
 
 namespace {
 
-// A key waiting for the batch: the record's number, its key, and its place in the list.
+// A key waiting for the batch: the record's number, where its key and record copy lie in the
+// batch's buffers, and the root entry whose block takes it.
 struct Waiting {
   int record;
-  std::vector<uint8_t> key;
   size_t place;
+  int target = -1;
+};
+
+struct Batch {
+  int k = 0, r = 0;
+  std::vector<Waiting> keys;
+  std::vector<uint8_t> key_bytes, records;
+  const uint8_t* key(const Waiting& w) const { return key_bytes.data() + w.place * k; }
+  const uint8_t* record(const Waiting& w) const { return records.data() + w.place * r; }
 };
 
 // Whether the batch can go in in key order: with every target block taking its new keys
 // without a split, each block's entries come out the same whatever the order of the keys,
 // and the blocks are each visited once. A split depends on the keys a block holds when it
-// fills, so a batch that splits one goes in the order its records were stored.
-bool fits_without_split(Session& s, const std::vector<Waiting>& keys) {
+// fills, so a batch that splits one goes in the order its records were stored. Notes each
+// key's target.
+bool fits_without_split(Session& s, Batch& batch, const KeyOrder& order) {
   int n = index_block_entries(s);
   int e = index_last_block(s);
   int k = index_key_length(s);
   int es = k + 2;
   if (e < 1) return false;
   std::vector<int> added(static_cast<size_t>(e), 0);
-  for (const Waiting& w : keys) {
-    int i = root_entry_for(s, w.key.data());
+  for (Waiting& w : batch.keys) {
+    int i = root_entry_for(s, batch.key(w), order);
     if (i < 0) i = e - 1;
+    w.target = i;
     ++added[static_cast<size_t>(i)];
   }
   const uint8_t* root = index_root(s);
@@ -435,30 +456,24 @@ bool fits_without_split(Session& s, const std::vector<Waiting>& keys) {
   return true;
 }
 
-// Puts keys that go in in key order into their blocks, a block at a time: the keys one block
-// takes are merged with its entries in one pass, which leaves the block as inserting them one
-// by one in that order does (equal keys behind the ones there, a new highest key in the root).
-// 1, or 0 after the report (the index is then marked not current by the caller).
-int merge_into_blocks(Session& s, const std::vector<Waiting>& keys) {
+// Puts keys sorted in key order into their blocks, a block at a time: each key's place among
+// the block's entries is found by halving, and the entries move once, from the end. That
+// leaves the block as inserting the keys one by one in that order does (equal keys behind
+// the ones there, a new highest key in the root). 1, or 0 after the report (the index is then
+// marked not current by the caller).
+int merge_into_blocks(Session& s, const Batch& batch, const KeyOrder& order) {
   IndexChange change(s.index);
   if (!begin_index_change(s)) return 0;
   s.file.index_dirty = true;
   const int n = index_block_entries(s);
   const int k = index_key_length(s);
   const int es = k + 2;
-  const int e = index_last_block(s);
-  const KeyOrder order = key_order(s);
+  std::vector<int> places;
   size_t first = 0;
-  while (first < keys.size()) {
-    int i = root_entry_for(s, keys[first].key.data());
-    if (i < 0) i = e - 1;
-    // The keys of this block: the ones after it in key order that the root sends there too.
+  while (first < batch.keys.size()) {
+    const int i = batch.keys[first].target;
     size_t end = first + 1;
-    while (end < keys.size()) {
-      int j = root_entry_for(s, keys[end].key.data());
-      if ((j < 0 ? e - 1 : j) != i) break;
-      ++end;
-    }
+    while (end < batch.keys.size() && batch.keys[end].target == i) ++end;
     uint8_t* root_entry = entry_at(index_root(s), i, es);
     const int blk = entry_record(root_entry, k);
     uint8_t* block = blk == 0 ? nullptr : get_index_block(s, blk);
@@ -469,22 +484,26 @@ int merge_into_blocks(Session& s, const std::vector<Waiting>& keys) {
     int in_use = 0;
     while (in_use < n && used(block, in_use, k, es)) ++in_use;
     const int m = static_cast<int>(end - first);
+    places.resize(static_cast<size_t>(m));
+    for (int j = 0; j < m; ++j) {
+      places[static_cast<size_t>(j)] = place_among(
+          block, batch.key(batch.keys[first + static_cast<size_t>(j)]), in_use, k, order);
+    }
     // The unused entries move along as the one-by-one shifts move them.
     std::memmove(entry_at(block, in_use + m, es), entry_at(block, in_use, es),
                  static_cast<size_t>((n - in_use - m) * es));
-    int old_at = in_use - 1, new_at = m - 1;
-    for (int out = in_use + m - 1; new_at >= 0; --out) {
-      const Waiting& w = keys[first + static_cast<size_t>(new_at)];
-      if (old_at >= 0 && order(entry_at(block, old_at, es), w.key.data()) > 0) {
-        std::memmove(entry_at(block, out, es), entry_at(block, old_at, es),
-                     static_cast<size_t>(es));
-        --old_at;
-      } else {
-        if (out == in_use + m - 1) std::memcpy(root_entry, w.key.data(), static_cast<size_t>(k));
-        std::memcpy(entry_at(block, out, es), w.key.data(), static_cast<size_t>(k));
-        set_entry_record(entry_at(block, out, es), k, w.record);
-        --new_at;
-      }
+    int old_end = in_use;
+    for (int j = m - 1; j >= 0; --j) {
+      const int p = places[static_cast<size_t>(j)];
+      std::memmove(entry_at(block, p + j + 1, es), entry_at(block, p, es),
+                   static_cast<size_t>((old_end - p) * es));
+      const Waiting& w = batch.keys[first + static_cast<size_t>(j)];
+      std::memcpy(entry_at(block, p + j, es), batch.key(w), static_cast<size_t>(k));
+      set_entry_record(entry_at(block, p + j, es), k, w.record);
+      old_end = p;
+    }
+    if (places[static_cast<size_t>(m - 1)] == in_use) {
+      std::memcpy(root_entry, batch.key(batch.keys[end - 1]), static_cast<size_t>(k));
     }
     store_index_block(s, blk, block);  // held: only marked changed
     set_index_key_count(s, index_key_count(s) + m);
@@ -511,34 +530,37 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   // were stored just now, mostly past the record window, and only their keys are wanted. What
   // the record buffer held (the record stored last, for the next one's copies) is kept.
   ActiveFile& f = s.file;
+  Batch batch;
+  batch.k = field.length;
+  batch.r = f.record_size;
+  batch.keys.reserve(records.size());
+  batch.key_bytes.resize(records.size() * static_cast<size_t>(batch.k));
+  batch.records.resize(records.size() * static_cast<size_t>(batch.r));
   const std::vector<uint8_t> previous = s.areas.record_buffer;
   const bool single = f.single_record_mode;
   f.single_record_mode = true;
-  std::vector<Waiting> keys;
-  std::vector<std::vector<uint8_t>> copies;
-  keys.reserve(records.size());
-  copies.reserve(records.size());
   for (int n : records) {
     const uint8_t* record = read_record(s, n, false);
     if (!record) continue;
-    Waiting w{n, std::vector<uint8_t>(static_cast<size_t>(field.length)), keys.size()};
-    make_key(field, record, w.key.data());
-    keys.push_back(std::move(w));
-    copies.emplace_back(record, record + f.record_size);
+    Waiting w{n, batch.keys.size()};
+    make_key(field, record, batch.key_bytes.data() + w.place * static_cast<size_t>(batch.k));
+    std::memcpy(batch.records.data() + w.place * static_cast<size_t>(batch.r), record,
+                static_cast<size_t>(batch.r));
+    batch.keys.push_back(w);
   }
   f.single_record_mode = single;
   s.areas.record_buffer = previous;
-  if (fits_without_split(s, keys)) {
+  const KeyOrder order = key_order(s);
+  if (fits_without_split(s, batch, order)) {
     // Equal keys keep the order of their records, as one by one they go behind each other.
-    KeyOrder order = key_order(s);
-    std::stable_sort(keys.begin(), keys.end(), [&](const Waiting& a, const Waiting& b) {
-      return order(a.key.data(), b.key.data()) < 0;
+    std::stable_sort(batch.keys.begin(), batch.keys.end(), [&](const Waiting& a, const Waiting& b) {
+      return order(batch.key(a), batch.key(b)) < 0;
     });
-    if (!merge_into_blocks(s, keys)) mark_index_not_current(s);
+    if (!merge_into_blocks(s, batch, order)) mark_index_not_current(s);
     return;
   }
-  for (const Waiting& w : keys) {
-    if (!index_insert(s, w.record, copies[w.place].data())) {
+  for (const Waiting& w : batch.keys) {
+    if (!index_insert(s, w.record, batch.record(w))) {
       mark_index_not_current(s);
       break;
     }
