@@ -16,10 +16,6 @@ uint16_t blank_cell(uint8_t attr) {
   return static_cast<uint16_t>(attr << 8 | ' ');
 }
 
-bool on_screen(int row, int col) {
-  return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
-}
-
 void set_hw_cursor(Session& s, int row, int col) {
   s.console.screen.cursor_row = std::clamp(row, 0, kScreenRows - 1);
   s.console.screen.cursor_col = std::clamp(col, 0, kScreenCols - 1);
@@ -137,12 +133,7 @@ void set_cursor(Session& s, int row, int col) {
 }
 
 void put_char(Session& s, int code) {
-  ConsoleState& c = s.console;
-  if (on_screen(c.cursor_row, c.cursor_col)) {
-    c.screen.at(c.cursor_row, c.cursor_col) =
-        static_cast<uint16_t>(c.current_attr << 8 | (code & 0xFF));
-  }
-  ++c.cursor_col;
+  put_char(s.console, code);
 }
 
 void put_bytes(Session& s, const char* text, size_t n) {

@@ -53,6 +53,16 @@ struct ConsoleState {
 // Output at the logical cursor with the current attribute.
 void set_cursor(Session& s, int row, int col);
 void put_char(Session& s, int code);
+// The same on the console state itself, inline for the loops that draw a cell at a time (a
+// form's data, every record).
+inline void put_char(ConsoleState& c, int code) {
+  if (c.cursor_row >= 0 && c.cursor_row < kScreenRows && c.cursor_col >= 0 &&
+      c.cursor_col < kScreenCols) {
+    c.screen.at(c.cursor_row, c.cursor_col) =
+        static_cast<uint16_t>(c.current_attr << 8 | (code & 0xFF));
+  }
+  ++c.cursor_col;
+}
 void put_string(Session& s, const std::string& text);
 // The same for a text that is already a C string (a literal), which then is not copied.
 void put_string(Session& s, const char* text);

@@ -90,13 +90,23 @@ class FieldEdit {
     // The first cell has the attribute as it stands, the others the normal one.
     uint16_t attr = static_cast<uint16_t>((reverse ? c.attr_reverse : c.current_attr) << 8);
     const uint16_t rest = static_cast<uint16_t>((reverse ? c.attr_reverse : c.attr_normal) << 8);
+    // The positions of data_position, one after the other: along the row, and on to the next
+    // after column 78, never below row 22.
     int row = 0, col = 0;
-    for (int i = from; i < to; ++i) {
-      data_position(def_.data_row, def_.data_col, i, row, col);
+    data_position(def_.data_row, def_.data_col, from, row, col);
+    long line = (static_cast<long>(def_.data_row) * FORM_ROW_POSITIONS + def_.data_col + 1 + from) /
+                FORM_ROW_POSITIONS;
+    for (int i = from;;) {
       if (row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols) {
         c.screen.at(row, col) = static_cast<uint16_t>(attr | (code(i) & 0xFF));
       }
       attr = rest;
+      if (++i >= to) break;
+      if (++col == FORM_ROW_POSITIONS) {
+        col = 0;
+        ++line;
+        row = line > FORM_LAST_ROW ? FORM_LAST_ROW : static_cast<int>(line);
+      }
     }
     set_cursor(s_, row, col);
     ++c.cursor_col;

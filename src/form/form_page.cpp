@@ -86,7 +86,7 @@ void draw_list_headers(Session& s, int count) {
 
 void put_data_char(Session& s, int code) {
   ConsoleState& c = s.console;
-  put_char(s, code);
+  put_char(c, code);
   if (c.cursor_col > c.wrap_column) {
     if (c.cursor_row < FORM_LAST_ROW) ++c.cursor_row;
     c.cursor_col = 0;
