@@ -60,7 +60,7 @@ constexpr int kRecordSize = 100;
 constexpr int kNameSize = 30, kQtySize = 8, kNoteSize = 60;
 constexpr int kKeyLength = 20;
 constexpr int kBlockEntries = 256;
-constexpr int kProcessRuns = 11;
+constexpr int kProcessRuns = 21;
 constexpr int kInProcessRuns = 7;
 
 struct Row {
