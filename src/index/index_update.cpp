@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -536,9 +537,23 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   batch.keys.reserve(records.size());
   batch.key_bytes.resize(records.size() * static_cast<size_t>(batch.k));
   batch.records.resize(records.size() * static_cast<size_t>(batch.r));
-  const std::vector<uint8_t> previous = s.areas.record_buffer;
-  const bool single = f.single_record_mode;
-  f.single_record_mode = true;
+  struct ReadAlone {
+    Session& s;
+    const std::vector<uint8_t> previous;
+    const bool single;
+    explicit ReadAlone(Session& session)
+        : s(session),
+          previous(session.areas.record_buffer),
+          single(session.file.single_record_mode) {
+      s.file.single_record_mode = true;
+    }
+    // Also when a read's error dialogue ends the program.
+    ~ReadAlone() {
+      s.file.single_record_mode = single;
+      s.areas.record_buffer = previous;
+    }
+  };
+  std::optional<ReadAlone> alone(std::in_place, s);
   for (int n : records) {
     const uint8_t* record = read_record(s, n, false);
     if (!record) continue;
@@ -548,8 +563,7 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
                 static_cast<size_t>(batch.r));
     batch.keys.push_back(w);
   }
-  f.single_record_mode = single;
-  s.areas.record_buffer = previous;
+  alone.reset();
   const KeyOrder order = key_order(s);
   if (fits_without_split(s, batch, order)) {
     // Equal keys keep the order of their records, as one by one they go behind each other.
