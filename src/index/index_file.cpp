@@ -188,10 +188,15 @@ int KeyOrder::operator()(const uint8_t* a, const uint8_t* b) const {
 }
 
 KeyOrder key_order(const Session& s) {
+  KeyField key;
+  if (!key_field_of(s, &key)) key.type = 0;
+  return key_order(s, key);
+}
+
+KeyOrder key_order(const Session& s, const KeyField& key) {
   KeyOrder order;
   order.length = index_key_length(s);
-  KeyField key;
-  order.numeric = key_field_of(s, &key) && key.type == 'N';
+  order.numeric = key.type == 'N';
   return order;
 }
 

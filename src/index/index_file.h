@@ -88,6 +88,8 @@ struct KeyOrder {
   int operator()(const uint8_t* a, const uint8_t* b) const;
 };
 KeyOrder key_order(const Session& s);
+// The same for the key field as key_field_of found it (an insert has it already).
+KeyOrder key_order(const Session& s, const KeyField& key);
 int compare_keys(const Session& s, const uint8_t* a, const uint8_t* b);
 
 // The key of a record: the first k bytes of a text field (a blank for an empty first byte), or

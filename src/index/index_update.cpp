@@ -262,11 +262,11 @@ int insert_key(Session& s, int record_number, const uint8_t* record, const KeyFi
   int es = k + 2;
   std::vector<uint8_t> key(static_cast<size_t>(k));
   make_key(field, record, key.data());
-  KeyOrder order = key_order(s);
+  const KeyOrder order = key_order(s, field);
 
   for (;;) {
     int e = index_last_block(s);
-    int i = root_entry_for(s, key.data());
+    int i = root_entry_for(s, key.data(), order);
     if (i < 0) i = e > 0 ? e - 1 : 0;
     uint8_t* root_entry = entry_at(index_root(s), i, es);
     std::vector<uint8_t> saved_root_entry(root_entry, root_entry + es);
