@@ -463,6 +463,9 @@ bool fits_without_split(Session& s, Batch& batch, const KeyOrder& order) {
 // the ones there, a new highest key in the root). 1, or 0 after the report (the index is then
 // marked not current by the caller).
 int merge_into_blocks(Session& s, const Batch& batch, const KeyOrder& order) {
+  // No key to put in (no record of the batch could be read): the index is not changed, so the
+  // disk gets no mark, and a mark that cannot be written does not make it not current.
+  if (batch.keys.empty()) return 1;
   IndexChange change(s.index);
   if (!begin_index_change(s)) return 0;
   s.file.index_dirty = true;

@@ -523,6 +523,32 @@ TEST(IndexBatch, KeysMergedIntoTheirBlocksAsIfInsertedOneByOne) {
   EXPECT_TRUE(check_index(s, false).ok());
 }
 
+// A batch of which no record could be read has no key to put in: the index is left as it was,
+// current and without the task's mark, and a disk that takes no writes does not matter to it.
+TEST(IndexBatch, ABatchWithNoRecordReadLeavesTheIndexAlone) {
+  for (bool writes_fail : {false, true}) {
+    IndexRig rig(std::string(20, ' '));
+    auto key = [](const char* text) { return zero_padded(text, 3); };
+    const std::string ndx = ndx_header("SALES", 1, 3, 10, 1, 2) +
+                            ndx_block({{key("BOB"), 1}}, 3, 10) +
+                            ndx_block({{key("AL"), 1}, {key("BOB"), 2}}, 3, 10);
+    ASSERT_EQ(rig.load({{"AL"}, {"BOB"}, {"CY"}}, ndx), 1);
+    Session& s = rig.s();
+    s.dos.critical_error = [](bool) {};
+    // The record is not in the window: it is read from the disk, which fails.
+    s.file.window_first = 1;
+    s.file.window_last = 0;
+    s.dos.faults.fail_reads = true;
+    s.dos.faults.fail_writes = writes_fail;
+    batch_update_index(s, {3});
+    EXPECT_EQ(index_key_count(s), 2) << writes_fail;
+    EXPECT_TRUE(index_is_current(s)) << writes_fail;
+    EXPECT_FALSE(s.index.marked_on_disk) << writes_fail;
+    EXPECT_FALSE(s.file.index_dirty) << writes_fail;
+    EXPECT_EQ(rig.dir().read("SALES.NDX"), ndx) << writes_fail;
+  }
+}
+
 TEST(IndexBatch, ANotCurrentIndexIsNotUpdated) {
   IndexRig rig(" ");
   ASSERT_EQ(rig.load({{"EVE"}}), 1);
