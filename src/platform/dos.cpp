@@ -254,7 +254,7 @@ bool Dos::mount(char drive, const std::string& host_dir) {
   char buf[PATH_MAX];
   if (::realpath(host_dir.c_str(), buf) == nullptr || !is_directory(buf)) return false;
   drives_[static_cast<size_t>(d)] = Drive{buf, {}};
-  held_memo_ = HeldMemo{};
+  forget_held_memo();
   return true;
 }
 
@@ -275,7 +275,7 @@ char Dos::current_drive() const {
 bool Dos::set_current_drive(char drive) {
   if (!is_mounted(drive)) return false;
   current_ = drive_index(drive);
-  held_memo_ = HeldMemo{};
+  forget_held_memo();
   return true;
 }
 
@@ -292,7 +292,7 @@ bool Dos::change_dir(const std::string& dos_path) {
   std::optional<Resolved> r = resolve(dos_path, false);
   if (!r || !is_directory(r->host)) return false;
   drives_[static_cast<size_t>(r->drive)].cwd = r->names;
-  held_memo_ = HeldMemo{};
+  forget_held_memo();
   return true;
 }
 
@@ -365,7 +365,7 @@ std::optional<std::string> Dos::cached_match(const std::string& dir,
 
 void Dos::forget_names() {
   names_.clear();
-  held_memo_ = HeldMemo{};
+  forget_held_memo();
 }
 
 void Dos::name_changed(const std::string& host) {
@@ -382,16 +382,22 @@ void Dos::name_changed(const std::string& host) {
 
 int Dos::held(const std::string& dos_path, bool for_writing) {
   // The same name asked for again (a record read at a time): no need to resolve it again.
-  const HeldMemo& memo = held_memo_;
-  if (memo.handle >= 0 && (memo.writable || !for_writing) && memo.dos_path == dos_path) {
-    return memo.handle;
+  HeldMemo* same = nullptr;
+  for (HeldMemo& memo : held_memo_) {
+    if (memo.handle < 0 || memo.dos_path != dos_path) continue;
+    if (memo.writable || !for_writing) return memo.handle;
+    same = &memo;
   }
   int handle = hold(dos_path, for_writing);
   if (handle >= 0) {
     const bool writable = std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
       return h.handle == handle && h.writable;
     });
-    held_memo_ = HeldMemo{dos_path, handle, writable};
+    if (same == nullptr) {
+      same = &held_memo_[held_memo_next_];
+      held_memo_next_ = (held_memo_next_ + 1) % held_memo_.size();
+    }
+    *same = HeldMemo{dos_path, handle, writable};
   }
   return handle;
 }
@@ -708,7 +714,9 @@ bool Dos::close(int handle) {
       break;
     }
   }
-  if (held_memo_.handle == handle) held_memo_ = HeldMemo{};
+  for (HeldMemo& memo : held_memo_) {
+    if (memo.handle == handle) memo = HeldMemo{};
+  }
   drop_mapping(handle);
   fds_[static_cast<size_t>(handle - kFirstHandle)] = -1;
   if (::close(fd) != 0 && errno != EINTR) {

@@ -244,14 +244,17 @@ class Dos {
     bool writable;
   };
   std::vector<Held> held_;
-  // The name last asked of held() and its handle, until a handle closes or what a name means
-  // may change (a drive mounted, the current drive or directory changed, names forgotten).
+  // The names last asked of held() and their handles, until a handle closes or what a name
+  // means may change (a drive mounted, the current drive or directory changed, names
+  // forgotten). A few, as a task goes from the record file to the index and back.
   struct HeldMemo {
     std::string dos_path;
     int handle = -1;
     bool writable = false;
   };
-  HeldMemo held_memo_;
+  std::array<HeldMemo, 4> held_memo_;
+  size_t held_memo_next_ = 0;
+  void forget_held_memo() { held_memo_.fill(HeldMemo{}); }
   int hold(const std::string& dos_path, bool for_writing);
   // Resolved names: host directory and DOS name (NUL between) to the host name found there.
   mutable std::unordered_map<std::string, std::string> names_;
