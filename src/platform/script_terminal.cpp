@@ -52,12 +52,17 @@ bool ScriptTerminal::script_done() const {
 }
 
 long ScriptTerminal::next_key_index(bool for_poll) const {
-  for (size_t i = pos_; i < items_.size(); ++i) {
-    if (used_[i] || items_[i].kind != ScriptItem::Kind::Key) continue;
-    if (for_poll && !items_[i].ahead) return -1;
-    return static_cast<long>(i);
+  // Asked several times for every key: the answer is kept until a key is taken.
+  if (next_key_ == kUnknown) {
+    next_key_ = -1;
+    for (size_t i = pos_; i < items_.size(); ++i) {
+      if (used_[i] || items_[i].kind != ScriptItem::Kind::Key) continue;
+      next_key_ = static_cast<long>(i);
+      break;
+    }
   }
-  return -1;
+  if (next_key_ >= 0 && for_poll && !items_[static_cast<size_t>(next_key_)].ahead) return -1;
+  return next_key_;
 }
 
 void ScriptTerminal::log_screen(const Screen& screen) {
@@ -111,6 +116,7 @@ KeyEvent ScriptTerminal::take_key() {
   if (i >= 0) {
     // A poll may take a typed-ahead key past snaps still pending for the next wait.
     used_[static_cast<size_t>(i)] = true;
+    next_key_ = kUnknown;
     while (pos_ < items_.size() && used_[pos_]) ++pos_;
     last_shift_ = items_[static_cast<size_t>(i)].key.shift;
     took_from_fallback_ = false;

@@ -62,6 +62,9 @@ class ScriptTerminal : public Terminal {
   std::vector<ScriptItem> items_;
   std::vector<char> used_;  // char, not bool: looked at several times a key
   size_t pos_ = 0;          // first item not yet used
+  // The first key item not yet used (-1: none), or kUnknown once a key has been taken.
+  static constexpr long kUnknown = -2;
+  mutable long next_key_ = kUnknown;
   std::unique_ptr<Terminal> fallback_;
   const Screen* screen_ = nullptr;
   std::FILE* log_ = nullptr;
