@@ -73,21 +73,14 @@ class FieldEdit {
     data_position(def_.data_row, def_.data_col, pos, row, col);
     set_cursor(s_, row, col);
   }
-  void show_cell(int pos, int code) {
-    cursor_at(pos);
-    if (s_.params.reverse_data) reverse_video(s_);
-    put_char(s_, code);
-    normal_video(s_);
-  }
-  // Cells `from` to `to` - 1 of the field, `code(i)` for each, left as show_cell leaves them
-  // one after the other (the cursor after the last one, the attribute normal): a whole field
-  // is shown after every edit.
+  // Cells `from` to `to` - 1 of the field, `code(i)` for each, the cursor left after the last
+  // one and the attribute normal: a whole field is shown after every edit. The first cell
+  // takes the attribute as it stands, or the reverse one for reverse data.
   template <class Code>
   void show_cells(int from, int to, Code code) {
     if (from >= to) return;
     ConsoleState& c = s_.console;
     const bool reverse = s_.params.reverse_data;
-    // The first cell has the attribute as it stands, the others the normal one.
     uint16_t attr = static_cast<uint16_t>((reverse ? c.attr_reverse : c.current_attr) << 8);
     const uint16_t rest = static_cast<uint16_t>((reverse ? c.attr_reverse : c.attr_normal) << 8);
     // The positions of data_position, one after the other: along the row, and on to the next
@@ -111,6 +104,9 @@ class FieldEdit {
     set_cursor(s_, row, col);
     ++c.cursor_col;
     normal_video(s_);
+  }
+  void show_cell(int pos, int code) {
+    show_cells(pos, pos + 1, [code](int) { return code; });
   }
   int fill() const { return static_cast<unsigned char>(s_.params.data_fill_char); }
   // The whole field: each byte as itself, a zero byte as `empty`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -27,6 +26,13 @@ struct Place {
 
 bool used(const uint8_t* block, int j, int k, int es) {
   return entry_record(entry_at(block, j, es), k) != 0;
+}
+
+// The used entries of a block, which come first.
+int used_entries(const uint8_t* block, int n, int k) {
+  int in_use = 0;
+  while (in_use < n && used(block, in_use, k, k + 2)) ++in_use;
+  return in_use;
 }
 
 // The first used root entry whose key is not below `key`; -1 when the key is above all. The
@@ -71,10 +77,7 @@ int place_among(const uint8_t* block, const uint8_t* key, int in_use, int k,
 }
 
 int place_in_block(const uint8_t* block, const uint8_t* key, int n, int k, const KeyOrder& order) {
-  int es = k + 2;
-  int in_use = 0;
-  while (in_use < n && entry_record(entry_at(block, in_use, es), k) != 0) ++in_use;
-  return place_among(block, key, in_use, k, order);
+  return place_among(block, key, used_entries(block, n, k), k, order);
 }
 
 // What a failed change must put back in RAM so that memory and file agree again.
@@ -450,8 +453,7 @@ bool fits_without_split(Session& s, Batch& batch, const KeyOrder& order) {
     if (blk == 0) return false;
     const uint8_t* block = get_index_block(s, blk);
     if (!block) return false;
-    int in_use = 0;
-    while (in_use < n && used(block, in_use, k, es)) ++in_use;
+    const int in_use = used_entries(block, n, k);
     if (in_use + added[static_cast<size_t>(i)] > n) return false;
   }
   return true;
@@ -485,8 +487,7 @@ int merge_into_blocks(Session& s, const Batch& batch, const KeyOrder& order) {
       report_disk_error(s, 29, " Index update. ");
       return 0;
     }
-    int in_use = 0;
-    while (in_use < n && used(block, in_use, k, es)) ++in_use;
+    const int in_use = used_entries(block, n, k);
     const int m = static_cast<int>(end - first);
     places.resize(static_cast<size_t>(m));
     for (int j = 0; j < m; ++j) {
@@ -540,34 +541,29 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   batch.keys.reserve(records.size());
   batch.key_bytes.resize(records.size() * static_cast<size_t>(batch.k));
   batch.records.resize(records.size() * static_cast<size_t>(batch.r));
-  struct ReadAlone {
-    Session& s;
-    const std::vector<uint8_t> previous;
-    const bool single;
-    explicit ReadAlone(Session& session)
-        : s(session),
-          previous(session.areas.record_buffer),
-          single(session.file.single_record_mode) {
-      s.file.single_record_mode = true;
+  {
+    // Put back however the reads end, also when a read's error dialogue ends the program.
+    struct ReadAlone {
+      Session& s;
+      const std::vector<uint8_t> previous = s.areas.record_buffer;
+      const bool single = s.file.single_record_mode;
+      ~ReadAlone() {
+        s.file.single_record_mode = single;
+        s.areas.record_buffer = previous;
+      }
+    } alone{s};
+    f.single_record_mode = true;
+    for (int n : records) {
+      const uint8_t* record = read_record(s, n, false);
+      if (!record) continue;
+      Waiting w{n, batch.keys.size()};
+      make_key(field, record, batch.key_bytes.data() + w.place * static_cast<size_t>(batch.k));
+      std::memcpy(batch.records.data() + w.place * static_cast<size_t>(batch.r), record,
+                  static_cast<size_t>(batch.r));
+      batch.keys.push_back(w);
     }
-    // Also when a read's error dialogue ends the program.
-    ~ReadAlone() {
-      s.file.single_record_mode = single;
-      s.areas.record_buffer = previous;
-    }
-  };
-  std::optional<ReadAlone> alone(std::in_place, s);
-  for (int n : records) {
-    const uint8_t* record = read_record(s, n, false);
-    if (!record) continue;
-    Waiting w{n, batch.keys.size()};
-    make_key(field, record, batch.key_bytes.data() + w.place * static_cast<size_t>(batch.k));
-    std::memcpy(batch.records.data() + w.place * static_cast<size_t>(batch.r), record,
-                static_cast<size_t>(batch.r));
-    batch.keys.push_back(w);
   }
-  alone.reset();
-  const KeyOrder order = key_order(s);
+  const KeyOrder order = key_order(s, field);
   if (fits_without_split(s, batch, order)) {
     // Equal keys keep the order of their records, as one by one they go behind each other.
     std::stable_sort(batch.keys.begin(), batch.keys.end(), [&](const Waiting& a, const Waiting& b) {
