@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -779,6 +780,12 @@ bool flush_fd(int fd, bool data_only) {
 // the disk. The descriptors are duplicates that the thread closes, so the handles they came
 // from may close meanwhile. A flush asked for while one of the same file waits to start is
 // already covered by it: the bytes it is to flush are all written before it starts.
+//
+// A flush starts a moment (`gather`) after it is asked for, or at once when someone waits for
+// it (or for the thread, to queue another file's). Runs of records that end faster than the
+// disk flushes are then flushed together, as a database gathers its commits, instead of each
+// journal commit slowing the writes of the next run; at typing speed every run still has a
+// flush of its own.
 class BackgroundFlush {
  public:
   BackgroundFlush() {
@@ -807,11 +814,14 @@ class BackgroundFlush {
   BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
   // Asks for a flush of `fd` (a duplicate, now the thread's), a descriptor of the file opened
-  // as number `file`; with `fail`, it is made and then fails. Waits only when a flush of another
-  // file waits to start.
-  void start(unsigned long file, int fd, bool fail) {
+  // as number `file`, to start `gather` from now; with `fail`, it is made and then fails. Waits
+  // only when a flush of another file waits to start.
+  void start(unsigned long file, int fd, bool fail, std::chrono::microseconds gather) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return queued_fd_ < 0 || queued_file_ == file; });
+    if (queued_fd_ >= 0 && queued_file_ != file) {
+      Waiter hurry(*this);
+      changed_.wait(lock, [&] { return queued_fd_ < 0 || queued_file_ == file; });
+    }
     if (queued_fd_ >= 0) {
       ::close(fd);
       queued_fail_ = queued_fail_ || fail;
@@ -820,6 +830,7 @@ class BackgroundFlush {
     queued_file_ = file;
     queued_fd_ = fd;
     queued_fail_ = fail;
+    queued_until_ = std::chrono::steady_clock::now() + gather;
     lock.unlock();
     changed_.notify_all();
   }
@@ -827,7 +838,10 @@ class BackgroundFlush {
   // `settled`, until every flush asked for is made.
   int take_error(bool settled) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (settled) changed_.wait(lock, [this] { return !running_ && queued_fd_ < 0; });
+    if (settled) {
+      Waiter hurry(*this);
+      changed_.wait(lock, [this] { return !running_ && queued_fd_ < 0; });
+    }
     int err = error_;
     error_ = 0;
     return err;
@@ -835,6 +849,7 @@ class BackgroundFlush {
   // Waits until every flush asked for is made: 0, or the first error since the last call.
   int wait() {
     std::unique_lock<std::mutex> lock(mutex_);
+    Waiter hurry(*this);
     changed_.wait(lock, [this] { return !running_ && queued_fd_ < 0; });
     int err = error_;
     error_ = 0;
@@ -842,11 +857,27 @@ class BackgroundFlush {
   }
 
  private:
+  // Someone waiting, under the mutex: the queued flush starts at once.
+  class Waiter {
+   public:
+    explicit Waiter(BackgroundFlush& flush) : flush_(flush) {
+      if (flush_.waiters_++ == 0) flush_.changed_.notify_all();
+    }
+    ~Waiter() { --flush_.waiters_; }
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+   private:
+    BackgroundFlush& flush_;
+  };
+
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this] { return quit_ || queued_fd_ >= 0; });
       if (queued_fd_ < 0) return;
+      changed_.wait_until(lock, queued_until_,
+                          [this] { return quit_ || waiters_ > 0; });
       const int fd = queued_fd_;
       const bool fail = queued_fail_;
       queued_fd_ = -1;
@@ -868,6 +899,8 @@ class BackgroundFlush {
   unsigned long queued_file_ = 0;  // the flush waiting to start: its file, the descriptor
   int queued_fd_ = -1;
   bool queued_fail_ = false;
+  std::chrono::steady_clock::time_point queued_until_;
+  int waiters_ = 0;  // threads waiting for the queued flush
   bool running_ = false;
   int error_ = 0;
   bool quit_ = false;
@@ -907,7 +940,8 @@ bool Dos::sync_data_later(int handle) {
     disk_error(errno);
     return false;
   }
-  later_->start(opened_[static_cast<size_t>(handle - kFirstHandle)], copy, faults.fail_later_syncs);
+  later_->start(opened_[static_cast<size_t>(handle - kFirstHandle)], copy, faults.fail_later_syncs,
+                flush_gather);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ class Dos {
   // Set for a session that only looks at files: every call that would change the disk fails,
   // quietly (no critical error), so that nothing is ever written.
   bool writes_refused = false;
+  // How long a flush asked for in the background waits, unless someone waits for it, so that
+  // runs of records written faster than the disk flushes are flushed together.
+  std::chrono::microseconds flush_gather{2000};
 
   // Mounts `host_dir` as `drive` ('A'-'Z' or 'a'-'z'), its current directory the root. False
   // when the directory does not exist.

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform_fixtures.h"
@@ -428,6 +430,50 @@ TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
   EXPECT_EQ(critical.size(), 4u);
   dos.faults.fail_syncs = false;
   // A flush still running when the Dos goes away is waited for.
+  EXPECT_TRUE(dos.sync_data_later(h));
+  dos.close(h);
+}
+
+// A flush asked for in the background waits a moment, so that flushes asked for in quick
+// succession are made as one; a flush someone waits for starts at once, and one that nobody
+// waits for is still made when the moment is over.
+TEST_F(DosTest, BackgroundFlushesAreGatheredButNeverWaitedOut) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+  int h = dos.open("SALES.FIL", 2);
+  ASSERT_GE(h, 0);
+  // A failing flush that waits to start has not failed yet: nothing is told while it gathers.
+  dos.flush_gather = seconds(60);
+  const auto began = steady_clock::now();
+  dos.faults.fail_later_syncs = true;
+  ASSERT_TRUE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_TRUE(dos.sync_data_later(h));  // covered by the one waiting to start
+  EXPECT_TRUE(critical.empty());
+  // Waited for, it starts without its minute, and its failure is told.
+  EXPECT_FALSE(dos.finish_syncs());
+  EXPECT_EQ(critical.size(), 1u);
+  ASSERT_TRUE(dos.sync_data_later(h));
+  EXPECT_TRUE(dos.sync(h));  // any other flush waits for it too, and hurries it
+  EXPECT_LT(steady_clock::now() - began, seconds(30));
+
+  // Nobody waiting: made when its moment is over, and its failure told by a later request.
+  dos.flush_gather = milliseconds(1);
+  dos.faults.fail_later_syncs = true;
+  ASSERT_TRUE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
+  bool told = false;
+  for (int i = 0; i < 2000 && !told; ++i) {
+    told = !dos.sync_data_later(h);
+    if (!told) std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(critical.size(), 2u);
+
+  // One still gathering when the Dos goes away is made then, not a minute later.
+  dos.flush_gather = seconds(60);
   EXPECT_TRUE(dos.sync_data_later(h));
   dos.close(h);
 }
