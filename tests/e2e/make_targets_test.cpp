@@ -146,7 +146,8 @@ TEST_F(MakeTargets, InstallPackageAndKeepTheUsersDataThroughRunDemoAndClean) {
   CommandResult fields = run_shell("dpkg-deb -f " + shell_word(deb) + " Package Version Depends");
   EXPECT_NE(fields.out.find("Package: vorn"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: 0.1"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("libncursesw6"), std::string::npos) << fields.out;
+  // Curses is linked into the program: the C library is what the package needs of the system.
+  EXPECT_NE(fields.out.find("Depends: libc6"), std::string::npos) << fields.out;
   ASSERT_EQ(run_shell("dpkg-deb -x " + shell_word(deb) + " " + shell_word(root_.path())).status, 0);
   expect_working_install(root_.at("usr/bin/vorn"), root_.at("usr/share"));
 
