@@ -601,10 +601,11 @@ int save_index_changes(Session& s) {
     return 1;
   }
   const std::string& path = s.file.index_file_path;
-  // The root, then everything flushed, the records the index names first; only then does the
-  // header go without the task's mark, and is flushed in its turn.
+  // The root, then everything flushed: the records the index names and the index itself, side
+  // by side; only once both are on the disk does the header go without the task's mark, and
+  // is flushed in its turn.
   bool ok = write_changed_blocks(s) && save_index_block(s, index_root(s), 0) &&
-            flush_record_file(s) && s.dos.sync_file(path);
+            start_record_flush(s) && s.dos.sync_file(path, true) && flush_record_file(s);
   if (ok) {
     ix.marked_on_disk = false;
     ok = save_index_header(s) && s.dos.sync_file(path);

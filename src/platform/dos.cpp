@@ -907,7 +907,7 @@ class BackgroundFlush {
   std::thread thread_;
 };
 
-bool Dos::sync_data_later(int handle) {
+bool Dos::sync_data_later(int handle, bool at_once) {
   // A flush that failed since the last one asked for is told now. Under a fault plan that
   // makes them fail, the flushes asked for before are waited for: the failure is then told
   // here, at the very next one, as a test expects it.
@@ -941,7 +941,7 @@ bool Dos::sync_data_later(int handle) {
     return false;
   }
   later_->start(opened_[static_cast<size_t>(handle - kFirstHandle)], copy, faults.fail_later_syncs,
-                flush_gather);
+                at_once ? std::chrono::microseconds(0) : flush_gather);
   return true;
 }
 
@@ -961,8 +961,8 @@ bool Dos::sync_data(int handle) {
   return flush(handle, true);
 }
 
-bool Dos::flush(int handle, bool data_only) {
-  if (!finish_syncs()) return false;
+bool Dos::flush(int handle, bool data_only, bool beside) {
+  if (!beside && !finish_syncs()) return false;
   int fd = fd_of(handle);
   if (fd < 0 || !may_change_disk(false)) return false;
   if (faults.fail_syncs) {
@@ -976,13 +976,13 @@ bool Dos::flush(int handle, bool data_only) {
   return true;
 }
 
-bool Dos::sync_file(const std::string& dos_path) {
+bool Dos::sync_file(const std::string& dos_path, bool beside) {
   // Any handle of a file flushes all of it: a held one saves an open.
   int kept = held_now(dos_path);
-  if (kept >= 0) return sync_data(kept);
+  if (kept >= 0) return flush(kept, true, beside);
   int handle = open(dos_path, 0);
   if (handle < 0) return false;
-  bool ok = sync_data(handle);
+  bool ok = flush(handle, true, beside);
   close(handle);
   return ok;
 }

@@ -118,13 +118,16 @@ class Dos {
   // that for a file by name, whichever handle wrote it.
   bool sync(int handle);
   bool sync_data(int handle);
-  bool sync_file(const std::string& dos_path);
+  // With `beside`, the flushes going on in the background are not waited for first: they go
+  // on beside this one, and a failure of theirs is told by the next finish_syncs.
+  bool sync_file(const std::string& dos_path, bool beside = false);
   // sync_data that goes on in the background while the program does other work: it returns
   // at once (false, told, when the flush cannot be asked for, or when one asked for before has
   // failed since). Flushes run one at a time; one asked for while another of the same file
   // waits to start is covered by it. finish_syncs waits until all are made and tells the first
   // failure (false). Every other flush, and the Dos going away, waits for them first.
-  bool sync_data_later(int handle);
+  // With `at_once`, the flush starts without gathering (it is to be waited for soon).
+  bool sync_data_later(int handle, bool at_once = false);
   bool finish_syncs();
   // Renames `from` over `to` in one step, replacing a file of that name (same drive), and
   // flushes the directory, so that after a crash `to` names either the old or the new file.
@@ -204,7 +207,7 @@ class Dos {
     std::string final_host;
   };
   // fsync, or fdatasync with `data_only`, of a handle, with the fault plan's rules.
-  bool flush(int handle, bool data_only);
+  bool flush(int handle, bool data_only, bool beside = false);
   // Flushes the directory a host file lies in, so that a rename in it is on the disk.
   bool sync_parent(const std::string& host);
   Replacement* replacement(int handle);

@@ -151,6 +151,19 @@ int flush_record_file(Session& s) {
   return 1;
 }
 
+int start_record_flush(Session& s) {
+  ActiveFile& f = s.file;
+  if (!f.records_unsynced) return 1;
+  const int held = s.dos.held_now(f.record_file_path);
+  if (held < 0) return flush_record_file(s);
+  DiskCursor cursor(s);
+  if (!s.dos.sync_data_later(held, true)) {
+    return report_disk_error(s, 65, " Record file flush. ");
+  }
+  f.records_unsynced = false;
+  return 1;
+}
+
 uint8_t* read_record(Session& s, int n, bool reload) {
   ActiveFile& f = s.file;
   if (!reload && in_window(s, n)) return window_record(s, n);

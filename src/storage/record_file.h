@@ -47,6 +47,10 @@ int hold_record_file(Session& s, bool open);
 // Flushes the records written since the last flush to the disk (fdatasync), so that what the
 // user saw stored survives a power loss; 1, or 0 after the report.
 int flush_record_file(Session& s);
+// Starts that flush in the background, so that another file can be flushed beside it; the
+// flush_record_file that follows waits for it and tells a failure. Flushes at once when the
+// file is not held. 1, or 0 after the report.
+int start_record_flush(Session& s);
 // Record n in memory: in the window, in record_buffer (single_record_mode), or the header for
 // n = 0. Reads the window from the disk when n lies outside it or `reload` is set. Null on
 // failure, and for every read from the disk once a read has failed, until the record check.

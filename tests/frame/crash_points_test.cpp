@@ -324,6 +324,38 @@ TEST(CrashPoints, AFlushThatFailsWhileTheNextRunIsTypedIsToldAtItsEnd) {
   expect_sound(session.dir(), "after the failed flush");
 }
 
+// At the end of a task the records and the index are flushed side by side. A record flush that
+// fails there is told before the menu comes back, and nothing is lost: the index, whose mark
+// stays on the disk, is marked not current, and the records are flushed again.
+TEST(CrashPoints, ARecordFlushThatFailsBesideTheIndexFlushIsToldBeforeTheMenu) {
+  ScriptedSession session;
+  restore(session.dir(), indexed_sales(12, {}, ""));
+  std::vector<std::string> told;  // the messages waited on, and the menu, in order
+  testing::RunResult r = session.run(
+      "/an1111<F10><F10><Space><Space>qy", {"-fSALES"},
+      [](Session& s) { s.dos.faults.fail_later_syncs = true; },
+      [&](Session& s, const Screen& screen) {
+        std::string line = testing::row_text(screen, 24);
+        if (line.find("Press space bar") != std::string::npos) {
+          told.push_back(line.substr(0, line.find("  Press")));
+          s.dos.faults.fail_later_syncs = false;  // the disk is sound again
+        } else if (testing::text_at(screen, 3, 0, 6) == "Create" && !told.empty() &&
+                   told.back() != "menu") {
+          told.push_back("menu");  // the first time after a message
+        }
+      });
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> expected = {
+      "Disk problem - fix and retry.",
+      "Index not saved - marked not current.",
+      "menu",
+  };
+  EXPECT_EQ(told, expected);
+  verify_records(session.dir(), "after the failed flush", 12, {}, {"1111"});
+  EXPECT_EQ(live_records(session.dir()).size(), 13u);
+  expect_sound(session.dir(), "after the failed flush");
+}
+
 // A run whose file cannot be loaded again ends the add task there: the flush of that run, asked
 // for in the background, is waited for and its failure told before the menu comes back, not
 // later at some other flush (the quit, or the next file's first record).

@@ -436,7 +436,7 @@ TEST_F(DosTest, ABackgroundFlushIsWaitedForAndItsFailureTold) {
 
 // A flush asked for in the background waits a moment, so that flushes asked for in quick
 // succession are made as one; a flush someone waits for starts at once, and one that nobody
-// waits for is still made when the moment is over.
+// waits for is still made when the moment is over. A flush made beside them waits for none.
 TEST_F(DosTest, BackgroundFlushesAreGatheredButNeverWaitedOut) {
   using std::chrono::milliseconds;
   using std::chrono::seconds;
@@ -471,6 +471,17 @@ TEST_F(DosTest, BackgroundFlushesAreGatheredButNeverWaitedOut) {
   }
   EXPECT_TRUE(told);
   EXPECT_EQ(critical.size(), 2u);
+
+  // A flush beside the background ones neither waits for them nor takes their failure, which
+  // the next wait tells.
+  dos.flush_gather = seconds(60);
+  dos.faults.fail_later_syncs = true;
+  ASSERT_TRUE(dos.sync_data_later(h));
+  dos.faults.fail_later_syncs = false;
+  EXPECT_TRUE(dos.sync_file("SALES.FIL", true));
+  EXPECT_EQ(critical.size(), 2u);
+  EXPECT_FALSE(dos.finish_syncs());
+  EXPECT_EQ(critical.size(), 3u);
 
   // One still gathering when the Dos goes away is made then, not a minute later.
   dos.flush_gather = seconds(60);
