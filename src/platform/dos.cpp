@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -876,8 +876,7 @@ class BackgroundFlush {
     for (;;) {
       changed_.wait(lock, [this] { return quit_ || queued_fd_ >= 0; });
       if (queued_fd_ < 0) return;
-      changed_.wait_until(lock, queued_until_,
-                          [this] { return quit_ || waiters_ > 0; });
+      changed_.wait_until(lock, queued_until_, [this] { return quit_ || waiters_ > 0; });
       const int fd = queued_fd_;
       const bool fail = queued_fail_;
       queued_fd_ = -1;
