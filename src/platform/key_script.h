@@ -19,7 +19,8 @@ struct ScriptItem {
 
 // Parse a whole script. On an unknown key name (or a character CP437 lacks) returns nothing and
 // sets *error to "key script line N: unknown key <X>".
-std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& text, std::string* error);
+std::optional<std::vector<ScriptItem>> parse_key_script(const std::string& text,
+                                                        std::string* error);
 
 // The key of a name between angle brackets, or nothing for an unknown name.
 std::optional<KeyEvent> named_key(const std::string& name);

@@ -46,7 +46,9 @@ bool TempDir::exists(const std::string& name) const {
   return std::filesystem::exists(path_ + "/" + name);
 }
 
-std::string row_text(const Screen& screen, int row) { return text_at(screen, row, 0, 80); }
+std::string row_text(const Screen& screen, int row) {
+  return text_at(screen, row, 0, 80);
+}
 
 std::string row_utf8(const Screen& screen, int row) {
   std::string out;

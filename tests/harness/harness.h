@@ -38,10 +38,10 @@ uint8_t attr_at(const Screen& screen, int row, int col);
 
 struct RunResult {
   int status = -1;
-  Screen final_screen;            // the screen when the program stopped
-  std::vector<Screen> waits;      // the screen at every key wait, in order
+  Screen final_screen;        // the screen when the program stopped
+  std::vector<Screen> waits;  // the screen at every key wait, in order
   int beeps = 0;
-  std::string stdout_text;        // what the program wrote to standard output
+  std::string stdout_text;  // what the program wrote to standard output
 };
 
 class ScriptedSession {
