@@ -245,20 +245,22 @@ double sqlite_inserts(const std::string& dir, const std::vector<Row>& data) {
 
 // The walk of every record in key order ("*", as View/Edit walks it, each record read), and a
 // sequential scan reading every record through the record window; both count what they saw.
+// Each runs in a session of its own, timed from the moment the file is loaded and held, so
+// that both find the record file's map new, as a user's first walk or scan after a load does
+// (the walk used to go first and pay for mapping the pages the scan then found mapped).
 struct WalkAndScan {
   double walk = -1, scan = -1;
 };
 
-WalkAndScan walk_and_scan(const std::string& dir) {
-  WalkAndScan out;
+double walk_once(const std::string& dir) {
   Bare bare(dir);
   Session& s = bare.s();
-  if (!load_active_file(s)) return out;
+  if (!load_active_file(s)) return -1;
   // As View/Edit walks the index: a record outside the window is read alone, unless it lies
   // in a run of records the block needs.
   s.file.single_record_mode = true;
   KeyField field;
-  if (!key_field_of(s, &field)) return out;
+  if (!key_field_of(s, &field)) return -1;
   KeyOrder order = key_order(s);
   std::vector<uint8_t> values(2 * (kRecordSize + 2), 0);
   values[2] = '*';
@@ -276,14 +278,27 @@ WalkAndScan walk_and_scan(const std::string& dir) {
     return 1;
   };
   hold_record_file(s, true);
-  out.walk = bench::time_in_process([&] { return index_search(s, q) == 1; });
-  if (found != kRecords || !ascending) out.walk = -1;
+  double ms = bench::time_in_process([&] { return index_search(s, q) == 1; });
+  if (found != kRecords || !ascending) ms = -1;
   s.file.single_record_mode = false;
+  hold_record_file(s, false);
+  return ms;
+}
+
+double scan_once(const std::string& dir) {
+  Bare bare(dir);
+  Session& s = bare.s();
+  if (!load_active_file(s)) return -1;
+  KeyField field;
+  if (!key_field_of(s, &field)) return -1;
+  KeyOrder order = key_order(s);
+  std::vector<uint8_t> previous(static_cast<size_t>(kKeyLength)), key(previous.size());
   // The scan hands each record to the same work as the walk's consumer does (its key made and
   // compared with the one before), so that both sides do alike per record.
   long live = 0;
   int unordered = 0;
-  out.scan = bench::time_in_process([&] {
+  hold_record_file(s, true);
+  double ms = bench::time_in_process([&] {
     for (int n = 1; n <= s.file.record_count; ++n) {
       const uint8_t* record = read_record(s, n, false);
       if (!record) return false;
@@ -295,8 +310,15 @@ WalkAndScan walk_and_scan(const std::string& dir) {
     }
     return true;
   });
-  if (live != kRecords || unordered < 0) out.scan = -1;
+  if (live != kRecords || unordered < 0) ms = -1;
   hold_record_file(s, false);
+  return ms;
+}
+
+WalkAndScan walk_and_scan(const std::string& dir) {
+  WalkAndScan out;
+  out.walk = walk_once(dir);
+  out.scan = scan_once(dir);
   return out;
 }
 
