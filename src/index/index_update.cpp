@@ -603,9 +603,14 @@ int save_index_changes(Session& s) {
   const std::string& path = s.file.index_file_path;
   // The root, then everything flushed: the records the index names and the index itself, side
   // by side; only once both are on the disk does the header go without the task's mark, and
-  // is flushed in its turn.
-  bool ok = write_changed_blocks(s) && save_index_block(s, index_root(s), 0) &&
-            start_record_flush(s) && s.dos.sync_file(path, true) && flush_record_file(s);
+  // is flushed in its turn. The records' flush is waited for also when the index's failed:
+  // its own failure is then told as a record flush, and the records are flushed again.
+  bool ok =
+      write_changed_blocks(s) && save_index_block(s, index_root(s), 0) && start_record_flush(s);
+  if (ok) {
+    const bool index_flushed = s.dos.sync_file(path, true);
+    ok = flush_record_file(s) && index_flushed;
+  }
   if (ok) {
     ix.marked_on_disk = false;
     ok = save_index_header(s) && s.dos.sync_file(path);

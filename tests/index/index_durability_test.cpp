@@ -112,6 +112,37 @@ TEST(IndexMark, AFailedEndOfTaskSaveMarksTheIndexAndSaysSo) {
   }
 }
 
+// A disk that fails at the end of a task fails the index's flush and the records' flush beside
+// it. Each failure is told once, the index is left marked, and the records, whose flush is not
+// known to have been made, are flushed again when the file is let go.
+TEST(IndexMark, WhenBothFlushesAtTheEndOfATaskFailTheRecordsAreFlushedAgain) {
+  IndexRig rig("          ");
+  indexed(rig, 5);
+  Session& s = rig.s();
+  int told = 0;
+  s.dos.critical_error = [&told](bool) { ++told; };
+  ASSERT_EQ(hold_record_file(s, true), 1);
+  std::vector<uint8_t> record = record_named("NEW");
+  s.file.record_count = 5;
+  ASSERT_EQ(write_record(s, 6, record.data()), 1);
+  s.file.record_count = 6;
+  put_header_fields(s);
+  ASSERT_EQ(write_record(s, 0, s.areas.file_ram.data()), 1);
+  ASSERT_EQ(index_insert(s, 6, record.data()), 1);
+  s.dos.faults.write_points = 0;
+  // The changed block, the root, the records' flush asked for, then the index's flush.
+  s.dos.faults.fail_at = 4;
+  s.dos.faults.fail_later_syncs = true;
+  EXPECT_EQ(save_index_changes(s), 0);
+  s.dos.faults.fail_later_syncs = false;
+  EXPECT_EQ(told, 2);
+  EXPECT_FALSE(index_is_current(s));
+  EXPECT_EQ(disk_mark(rig), '*');
+  EXPECT_EQ(rig.bottom_lines.back(), "Index not saved - marked not current.  Press space bar.");
+  s.dos.faults.fail_syncs = true;  // so that a flush made of the records shows
+  EXPECT_EQ(hold_record_file(s, false), 0);
+}
+
 TEST(IndexMark, GivingRecordsUpInTheRecordCheckMarksTheIndex) {
   IndexRig rig(" y");
   ASSERT_EQ(rig.load(names(5)), 1);
