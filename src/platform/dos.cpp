@@ -823,8 +823,12 @@ class BackgroundFlush {
       changed_.wait(lock, [&] { return queued_fd_ < 0 || queued_file_ == file; });
     }
     if (queued_fd_ >= 0) {
+      // Covered by the one waiting to start, which starts no later than this one would.
       ::close(fd);
       queued_fail_ = queued_fail_ || fail;
+      queued_until_ = std::min(queued_until_, std::chrono::steady_clock::now() + gather);
+      lock.unlock();
+      changed_.notify_all();
       return;
     }
     queued_file_ = file;
@@ -876,7 +880,10 @@ class BackgroundFlush {
     for (;;) {
       changed_.wait(lock, [this] { return quit_ || queued_fd_ >= 0; });
       if (queued_fd_ < 0) return;
-      changed_.wait_until(lock, queued_until_, [this] { return quit_ || waiters_ > 0; });
+      // The time to start may come nearer meanwhile (a flush asked for at once joins this one).
+      while (!quit_ && waiters_ == 0 && std::chrono::steady_clock::now() < queued_until_) {
+        changed_.wait_until(lock, queued_until_);
+      }
       const int fd = queued_fd_;
       const bool fail = queued_fail_;
       queued_fd_ = -1;

@@ -460,28 +460,36 @@ TEST_F(DosTest, BackgroundFlushesAreGatheredButNeverWaitedOut) {
   EXPECT_LT(steady_clock::now() - began, seconds(30));
 
   // Nobody waiting: made when its moment is over, and its failure told by a later request.
+  // A failing flush is asked for; then later requests, none of them waiting, are made until one
+  // tells the failure (within ten seconds).
+  auto fails_unwaited = [&](bool at_once) {
+    dos.faults.fail_later_syncs = true;
+    if (!dos.sync_data_later(h)) return false;
+    dos.faults.fail_later_syncs = false;
+    if (at_once && !dos.sync_data_later(h, true)) return false;
+    for (int i = 0; i < 2000; ++i) {
+      if (!dos.sync_data_later(h)) return true;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return false;
+  };
   dos.flush_gather = milliseconds(1);
-  dos.faults.fail_later_syncs = true;
-  ASSERT_TRUE(dos.sync_data_later(h));
-  dos.faults.fail_later_syncs = false;
-  bool told = false;
-  for (int i = 0; i < 2000 && !told; ++i) {
-    told = !dos.sync_data_later(h);
-    if (!told) std::this_thread::sleep_for(milliseconds(5));
-  }
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(fails_unwaited(false));
   EXPECT_EQ(critical.size(), 2u);
+  // One asked for at once joins a flush still gathering, which then starts at once too.
+  dos.flush_gather = seconds(60);
+  EXPECT_TRUE(fails_unwaited(true));
+  EXPECT_EQ(critical.size(), 3u);
 
   // A flush beside the background ones neither waits for them nor takes their failure, which
   // the next wait tells.
-  dos.flush_gather = seconds(60);
   dos.faults.fail_later_syncs = true;
   ASSERT_TRUE(dos.sync_data_later(h));
   dos.faults.fail_later_syncs = false;
   EXPECT_TRUE(dos.sync_file("SALES.FIL", true));
-  EXPECT_EQ(critical.size(), 2u);
-  EXPECT_FALSE(dos.finish_syncs());
   EXPECT_EQ(critical.size(), 3u);
+  EXPECT_FALSE(dos.finish_syncs());
+  EXPECT_EQ(critical.size(), 4u);
 
   // One still gathering when the Dos goes away is made then, not a minute later.
   dos.flush_gather = seconds(60);
