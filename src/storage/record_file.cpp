@@ -131,6 +131,22 @@ int hold_record_file(Session& s, bool open) {
   return flushed ? 1 : 0;
 }
 
+namespace {
+
+// Asks for the flush of the records written since the last one: in the background on the held
+// handle `held` (at once, or gathered with the flushes asked for next), or else here and now.
+int ask_record_flush(Session& s, int held, bool at_once) {
+  ActiveFile& f = s.file;
+  DiskCursor cursor(s);
+  if (!(held >= 0 ? s.dos.sync_data_later(held, at_once) : s.dos.sync_file(f.record_file_path))) {
+    return report_disk_error(s, 65, " Record file flush. ");
+  }
+  f.records_unsynced = false;
+  return 1;
+}
+
+}  // namespace
+
 int flush_record_file(Session& s) {
   ActiveFile& f = s.file;
   // Between two runs of the add task the flush goes on while the next run is typed; the next
@@ -142,13 +158,7 @@ int flush_record_file(Session& s) {
     return report_disk_error(s, 65, " Record file flush. ");
   }
   if (!f.records_unsynced) return 1;
-  DiskCursor cursor(s);
-  const int held = later ? s.dos.held_now(f.record_file_path) : -1;
-  if (!(held >= 0 ? s.dos.sync_data_later(held) : s.dos.sync_file(f.record_file_path))) {
-    return report_disk_error(s, 65, " Record file flush. ");
-  }
-  f.records_unsynced = false;
-  return 1;
+  return ask_record_flush(s, later ? s.dos.held_now(f.record_file_path) : -1, false);
 }
 
 int start_record_flush(Session& s) {
@@ -156,12 +166,7 @@ int start_record_flush(Session& s) {
   if (!f.records_unsynced) return 1;
   const int held = s.dos.held_now(f.record_file_path);
   if (held < 0) return flush_record_file(s);
-  DiskCursor cursor(s);
-  if (!s.dos.sync_data_later(held, true)) {
-    return report_disk_error(s, 65, " Record file flush. ");
-  }
-  f.records_unsynced = false;
-  return 1;
+  return ask_record_flush(s, held, true);
 }
 
 uint8_t* read_record(Session& s, int n, bool reload) {
