@@ -372,26 +372,42 @@ struct Case {
   std::vector<Timing> times = {};
 };
 
-// The syscalls of a process that open or look up a file by name, counted by strace; -1 when
-// strace cannot be run.
-long name_calls(const std::string& dir, const std::vector<std::string>& argv) {
-  if (!bench::have_program("strace")) return -1;
+// The system calls of a process, by name, as strace counts them; empty when strace cannot be
+// run.
+std::map<std::string, long> system_calls(const std::string& dir,
+                                         const std::vector<std::string>& argv) {
+  std::map<std::string, long> calls;
+  if (!bench::have_program("strace")) return calls;
   std::vector<std::string> traced = {"strace", "-f", "-c", "-o", dir + "/strace.txt"};
   traced.insert(traced.end(), argv.begin(), argv.end());
-  if (bench::run_process(dir, traced).wall < 0) return -1;
+  if (bench::run_process(dir, traced).wall < 0) return calls;
   std::istringstream in(read_file(dir + "/strace.txt"));
   std::string line;
-  long total = 0;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
-    if (w.size() < 5) continue;
-    const std::string& name = w.back();
-    static const std::set<std::string> kNames = {"open",       "openat",  "stat",   "lstat",
-                                                 "newfstatat", "statx",   "access", "faccessat",
-                                                 "getdents64", "readlink"};
-    if (kNames.count(name)) total += std::atol(w[3].c_str());
+    if (w.size() < 5 || w.back() == "total") continue;
+    calls[w.back()] += std::atol(w[3].c_str());
+  }
+  return calls;
+}
+
+// Of those, the calls that open or look up a file by name, and the calls that write.
+long name_calls(const std::map<std::string, long>& calls) {
+  static const std::set<std::string> kNames = {"open",       "openat",  "stat",   "lstat",
+                                               "newfstatat", "statx",   "access", "faccessat",
+                                               "getdents64", "readlink"};
+  long total = 0;
+  for (const auto& [name, n] : calls) total += kNames.count(name) ? n : 0;
+  return total;
+}
+
+long write_calls(const std::map<std::string, long>& calls) {
+  long total = 0;
+  for (const char* name : {"write", "pwrite64", "writev", "pwritev", "pwritev2"}) {
+    auto it = calls.find(name);
+    total += it == calls.end() ? 0 : it->second;
   }
   return total;
 }
@@ -651,15 +667,19 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   all_ok = all_ok && vis.ok && wal.ok && sca.ok && owal.ok && osca.ok;
 
   fresh_add_dir();
-  long calls = name_calls(add_dir, vorn_in("add1.keys"));
+  const std::map<std::string, long> adding = system_calls(add_dir, vorn_in("add1.keys"));
   fresh_add_dir();
-  long idle = name_calls(add_dir, vorn_in("quit.keys"));
-  if (calls >= 0 && idle >= 0) {
+  const std::map<std::string, long> idle = system_calls(add_dir, vorn_in("quit.keys"));
+  if (!adding.empty() && !idle.empty()) {
     // 1,000 records in runs of 20: 50 tasks.
+    const long names = name_calls(adding) - name_calls(idle);
+    const long writes = write_calls(adding) - write_calls(idle);
     std::printf(
         "\nopens and name lookups (strace): start, load, quit %ld; adding 1,000 records "
         "%ld more, %.2f a record, %.1f a task of 20 records\n",
-        idle, calls - idle, (calls - idle) / 1000.0, (calls - idle) / 50.0);
+        name_calls(idle), names, names / 1000.0, names / 50.0);
+    std::printf("writes (strace): adding 1,000 records %ld, %.2f a record\n", writes,
+                writes / 1000.0);
   }
   return all_ok ? 0 : 1;
 }

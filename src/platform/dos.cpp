@@ -477,8 +477,10 @@ void Dos::forget_size(int handle) {
 void Dos::drop_mapping(int handle) {
   long i = static_cast<long>(handle) - kFirstHandle;
   if (i < 0 || i >= static_cast<long>(maps_.size())) return;
+  touch_written(handle);
   Mapping& m = maps_[static_cast<size_t>(i)];
   if (m.addr != nullptr) ::munmap(m.addr, m.len);
+  if (m.probe >= 0) ::close(m.probe);
   m = Mapping{};
 }
 
@@ -506,7 +508,16 @@ const uint8_t* Dos::mapped(int handle, long offset, long n) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     size_t len = std::max<size_t>(2 * m.size, size_t{1} << 20);
     len = (len + page - 1) / page * page;
-    void* addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    // A file open for writing is mapped for writing too, where the system allows it, so that
+    // its overwrites can go through the map.
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool writable = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+    void* addr = MAP_FAILED;
+    if (writable) addr = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (addr == MAP_FAILED) {
+      writable = false;
+      addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    }
     if (addr == MAP_FAILED) {
       // Files that cannot be mapped are read and written as before.
       m.wanted = false;
@@ -516,8 +527,52 @@ const uint8_t* Dos::mapped(int handle, long offset, long n) {
     if (m.addr != nullptr) ::munmap(m.addr, m.len);
     m.addr = static_cast<uint8_t*>(addr);
     m.len = len;
+    m.writable = writable;
+    if (writable && m.probe < 0) {
+      // The same file opened afresh, not a copy of the descriptor: a copy shares its position.
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      m.probe = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
   }
   return m.addr + offset;
+}
+
+bool Dos::write_through_map(int handle, const void* buf, int n, long offset) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(maps_.size()) || n <= 0) return false;
+  Mapping& m = maps_[static_cast<size_t>(i)];
+  if (m.addr == nullptr || !m.writable || !m.size_known) return false;
+  const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(n);
+  // Only bytes the file has: an append must grow the file, which only a write to it does.
+  if (end > m.size || end > m.len) return false;
+  // Nor bytes another program has cut off: past the end, the page that holds the end takes
+  // them without a word and the file never has them. The file's own end is asked through a
+  // descriptor of its own, whose position nobody else uses: the cheapest call that knows it.
+  if (m.probe < 0 || ::lseek(m.probe, 0, SEEK_END) < static_cast<off_t>(end)) {
+    m.size_known = false;
+    return false;
+  }
+  if (!guarded_copy(m.addr + offset, buf, static_cast<size_t>(n))) {
+    // The file was cut short under the map, or the system could not find room for a page it
+    // had not yet placed on the disk (a bus error either way): the write to the file itself
+    // then does it, or tells why it cannot.
+    give_up_mapping(handle);
+    return false;
+  }
+  m.written = true;
+  return true;
+}
+
+void Dos::touch_written(int handle) {
+  long i = static_cast<long>(handle) - kFirstHandle;
+  if (i < 0 || i >= static_cast<long>(maps_.size())) return;
+  Mapping& m = maps_[static_cast<size_t>(i)];
+  if (!m.written) return;
+  m.written = false;
+  // The system dates a write through a map only at the first one after each flush: the file
+  // is dated now, so that whoever goes by its time (a backup) sees every change. A date that
+  // cannot be set loses nothing.
+  (void)::futimens(fds_[static_cast<size_t>(i)], nullptr);
 }
 
 bool Dos::maps_whole(int handle, long size) {
@@ -680,8 +735,10 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   if (!may_change_disk()) return -1;
   long allowed = n;
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
-  // Writes go to the file itself, never into its map: only the file can say that the disk is
-  // full, or take bytes past the end of a file another program has cut short.
+  // An overwrite goes through the file's map when it has one, which spares a call to the
+  // system for each (the header written after every record, the index's blocks); the write
+  // to the file itself does the rest, and every write a fault plan limits.
+  if (faults.write_budget < 0 && write_through_map(handle, buf, n, offset)) return n;
   int err = 0;
   long done = write_all(fd, static_cast<const char*>(buf), allowed, offset, &err);
   if (faults.write_budget >= 0) faults.write_budget -= done;
@@ -929,6 +986,7 @@ bool Dos::sync_data_later(int handle, bool at_once) {
     disk_error(EIO);
     return false;
   }
+  touch_written(handle);
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy >= 0 && !later_) {
     try {
@@ -975,6 +1033,7 @@ bool Dos::flush(int handle, bool data_only, bool beside) {
     disk_error(EIO);
     return false;
   }
+  touch_written(handle);
   if (!flush_fd(fd, data_only)) {
     disk_error(errno);
     return false;

@@ -224,19 +224,29 @@ class Dos {
   // A held file's bytes mapped into memory, so that its positioned reads are copies instead of
   // system calls (the file's pages are the system's cache either way, and they hold what
   // every write has put in the file). Mapped lazily, as far as the file reaches, and again
-  // when it has grown; dropped when the handle closes. Writes always go to the file itself.
+  // when it has grown; dropped when the handle closes. An overwrite of bytes the file has goes
+  // through the map when the file is open for writing; an append, and any write the map
+  // cannot take, goes to the file itself.
   struct Mapping {
     bool wanted = false;  // a held handle: mapped when first used
     uint8_t* addr = nullptr;
     size_t len = 0;   // the address range kept for the file, beyond its end for it to grow
     size_t size = 0;  // the file's size as this Dos knows it: only that much is used
     bool size_known = false;
+    bool writable = false;  // mapped for writing too: overwrites within the file go through it
+    bool written = false;   // written through since the file was last dated
+    int probe = -1;         // the file opened again, read-only, to ask where it ends
   };
   std::vector<Mapping> maps_;  // by handle - kFirstHandle, beside fds_
   // Where [offset, offset + n) of the handle's file lies in its map, or null when the map
   // does not reach it (or cannot be made).
   const uint8_t* mapped(int handle, long offset, long n);
   void drop_mapping(int handle);
+  // Writes [offset, offset + n) of the file through its map when the map is writable and the
+  // file already has those bytes; false when the write is for the file itself to make.
+  bool write_through_map(int handle, const void* buf, int n, long offset);
+  // Dates the file now when it was written through its map since it was last dated.
+  void touch_written(int handle);
   // The map dropped for good (the file was cut short under it): the file is read and written
   // as the file itself from then on.
   void give_up_mapping(int handle);

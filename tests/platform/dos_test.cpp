@@ -3,10 +3,12 @@
 #include "platform/dos.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -540,7 +543,7 @@ TEST_F(DosTest, FaultPlanLinksFailAsWithoutLinks) {
   EXPECT_TRUE(critical.empty());  // the caller copies instead; nothing to tell the user
 }
 
-// Held files are read through a map of them and written beside it: what is read must be what
+// Held files are read through a map of them, and overwritten through it: what is read must be what
 // the file holds, for this Dos and for anyone else, as the file grows and as it is cut short
 // under the map by another program.
 TEST_F(DosTest, AHeldFileReadsAndWritesAsTheFileItself) {
@@ -622,6 +625,43 @@ TEST_F(DosTest, AWriteIntoTheLastPageOfAMappedFileCutShortReachesTheFile) {
   EXPECT_EQ(now.substr(10, 90), std::string(90, '\0'));
   EXPECT_EQ(now.substr(100), "zz");
   dos.close(h);
+}
+
+// An overwrite of a held file goes through its map, which the system dates only at the first
+// write after each flush. Whatever ends the writes (a flush, one in the background, the close)
+// dates the file, so that a backup that goes by the time sees the later writes too.
+TEST_F(DosTest, AFileWrittenThroughItsMapIsDatedWhenTheWritesEnd) {
+  const std::string host = root + "/DATED.FIL";
+  const time_t long_ago = 946684800;  // 2000-01-01
+  struct Case {
+    const char* what;
+    std::function<bool(int)> end;
+  };
+  const Case cases[] = {
+      {"flush", [&](int h) { return dos.sync_data(h); }},
+      {"background flush", [&](int h) { return dos.sync_data_later(h) && dos.finish_syncs(); }},
+      {"close", [&](int h) { return dos.close(h); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_host(host, std::string(5000, 'a'));
+    int h = dos.held("DATED.FIL", true);
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(dos.maps_whole(h, 5000));
+    EXPECT_EQ(dos.write_at(h, "one", 3, 10), 3);
+    const timespec old[2] = {{long_ago, 0}, {long_ago, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), old, 0), 0);
+    EXPECT_EQ(dos.write_at(h, "two", 3, 20), 3);
+    ASSERT_TRUE(c.end(h));
+    struct stat st {};
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_GT(st.st_mtim.tv_sec, long_ago + 86400);
+    const std::string now = read_host(host);
+    EXPECT_EQ(now.substr(10, 3), "one");
+    EXPECT_EQ(now.substr(20, 3), "two");
+    if (std::string(c.what) != "close") dos.close(h);
+  }
+  EXPECT_TRUE(critical.empty());
 }
 
 TEST_F(DosTest, FaultPlanShortWrite) {
