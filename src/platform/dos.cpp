@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,48 @@ bool guarded_copy(void* dst, const void* src, size_t n) {
   std::memcpy(dst, src, n);
   t_copy_guard = nullptr;
   return true;
+}
+
+// How a write into a file's map went.
+enum class MapStore { Made, ForTheFile, BusError };
+
+// Writes n bytes from `src` into the map at `at` only when a kill cannot leave them in part:
+// the bytes that change must lie in one aligned word, which one store makes. A write to the
+// file, within one page, is made whole or not at all; a copy into the map can be stopped
+// between any two of its stores (an index's header left with its mark off and its key count
+// old). Any other write is for the file itself to make. Kept out of store_whole, whose jump
+// back would leave the values it works with undefined.
+[[gnu::noinline]] MapStore store_changed_word(uint8_t* at, const uint8_t* src, size_t n) {
+  size_t first = 0, end = n;
+  while (first < n && at[first] == src[first]) ++first;
+  while (end > first && at[end - 1] == src[end - 1]) --end;
+  if (first == end) return MapStore::Made;
+  const uintptr_t word_at = reinterpret_cast<uintptr_t>(at + first) & ~uintptr_t{7};
+  if (reinterpret_cast<uintptr_t>(at + end) > word_at + 8) return MapStore::ForTheFile;
+  // The word's other bytes are kept as they are, whoever else writes them meanwhile.
+  auto* word = reinterpret_cast<uint64_t*>(word_at);
+  const size_t skip = reinterpret_cast<uintptr_t>(at + first) - word_at;
+  uint64_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+  uint64_t wanted;
+  do {
+    wanted = seen;
+    std::memcpy(reinterpret_cast<uint8_t*>(&wanted) + skip, src + first, end - first);
+  } while (
+      !__atomic_compare_exchange_n(word, &seen, wanted, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED));
+  return MapStore::Made;
+}
+
+// store_changed_word, with a bus error turned into its result as in guarded_copy.
+MapStore store_whole(uint8_t* at, const uint8_t* src, size_t n) {
+  sigjmp_buf env;
+  if (sigsetjmp(env, 0) != 0) {
+    t_copy_guard = nullptr;
+    return MapStore::BusError;
+  }
+  t_copy_guard = &env;
+  const MapStore result = store_changed_word(at, src, n);
+  t_copy_guard = nullptr;
+  return result;
 }
 
 }  // namespace
@@ -552,7 +595,10 @@ bool Dos::write_through_map(int handle, const void* buf, int n, long offset) {
     m.size_known = false;
     return false;
   }
-  if (!guarded_copy(m.addr + offset, buf, static_cast<size_t>(n))) {
+  const MapStore stored =
+      store_whole(m.addr + offset, static_cast<const uint8_t*>(buf), static_cast<size_t>(n));
+  if (stored == MapStore::ForTheFile) return false;
+  if (stored == MapStore::BusError) {
     // The file was cut short under the map, or the system could not find room for a page it
     // had not yet placed on the disk (a bus error either way): the write to the file itself
     // then does it, or tells why it cannot.
@@ -735,9 +781,9 @@ int Dos::write_at(int handle, const void* buf, int n, long offset) {
   if (!may_change_disk()) return -1;
   long allowed = n;
   if (faults.write_budget >= 0) allowed = std::min(allowed, faults.write_budget);
-  // An overwrite goes through the file's map when it has one, which spares a call to the
-  // system for each (the header written after every record, the index's blocks); the write
-  // to the file itself does the rest, and every write a fault plan limits.
+  // An overwrite goes through the file's map when it has one and a kill cannot leave it in
+  // part there, which spares a call to the system for each (the header written after every
+  // record); the write to the file itself does the rest, and every write a fault plan limits.
   if (faults.write_budget < 0 && write_through_map(handle, buf, n, offset)) return n;
   int err = 0;
   long done = write_all(fd, static_cast<const char*>(buf), allowed, offset, &err);

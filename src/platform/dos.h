@@ -242,8 +242,10 @@ class Dos {
   // does not reach it (or cannot be made).
   const uint8_t* mapped(int handle, long offset, long n);
   void drop_mapping(int handle);
-  // Writes [offset, offset + n) of the file through its map when the map is writable and the
-  // file already has those bytes; false when the write is for the file itself to make.
+  // Writes [offset, offset + n) of the file through its map when the map is writable, the
+  // file already has those bytes and the bytes that change lie in one word (made by one
+  // store, so that a kill leaves the write whole, as it does a write to the file within a
+  // page); false when the write is for the file itself to make.
   bool write_through_map(int handle, const void* buf, int n, long offset);
   // Dates the file now when it was written through its map since it was last dated.
   void touch_written(int handle);

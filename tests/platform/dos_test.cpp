@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -660,6 +661,70 @@ TEST_F(DosTest, AFileWrittenThroughItsMapIsDatedWhenTheWritesEnd) {
     EXPECT_EQ(now.substr(10, 3), "one");
     EXPECT_EQ(now.substr(20, 3), "two");
     if (std::string(c.what) != "close") dos.close(h);
+  }
+  EXPECT_TRUE(critical.empty());
+}
+
+// A kill stops a write to the file that lies within one page before it or after it, never in
+// the middle: the header that ends an index's run, its mark taken off and its counts new in
+// the same write, must not be left marked current over a count still old. A held file's
+// overwrite is stepped an instruction at a time, and after every step the file holds the old
+// bytes or the new, as a kill at that moment would leave them.
+TEST_F(DosTest, AKillLeavesAWriteWithinAPageWholeOrNotAtAll) {
+  const std::string host = root + "/STEPPED.FIL";
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    long offset;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"an index header", 0, "SALES\0\0*\3\0\6\0\20\0\1\0\xff\0"s,
+       "SALES\0\0\0\3\0\6\0\20\0\2\0\0\1"s},
+      {"a record file's header", 0, "\50\0\xff\0\7\0"s + std::string(34, ' '),
+       "\50\0\0\1\0\0"s + std::string(34, ' ')},
+      {"an index block", 1024, std::string(512, 'o'), std::string(512, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes(3 * 4096, 'x');
+    bytes.replace(static_cast<size_t>(c.offset), c.before.size(), c.before);
+    write_host(host, bytes);
+    int h = dos.held("STEPPED.FIL", true);
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(dos.maps_whole(h, static_cast<long>(bytes.size())));
+    const int n = static_cast<int>(c.after.size());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+      ::raise(SIGSTOP);
+      ::_exit(dos.write_at(h, c.after.data(), n, c.offset) == n ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no ptrace here";
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const int file = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    std::string torn;
+    long steps = 0;
+    for (; steps < 5000000; ++steps) {
+      if (::ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) break;
+      if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+      std::string now(static_cast<size_t>(n), '\0');
+      if (::pread(file, now.data(), now.size(), c.offset) != n) break;
+      if (now != c.before && now != c.after && torn.empty()) torn = now;
+    }
+    ::close(file);
+    if (!WIFEXITED(status)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "after " << steps << " steps";
+    EXPECT_EQ(torn, "") << "a kill could leave the write in part";
+    EXPECT_EQ(read_host(host).substr(static_cast<size_t>(c.offset), c.after.size()), c.after);
+    dos.close(h);
   }
   EXPECT_TRUE(critical.empty());
 }
