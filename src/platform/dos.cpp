@@ -69,21 +69,36 @@ bool guarded_copy(void* dst, const void* src, size_t n) {
 }
 
 // How a write into a file's map went.
-enum class MapStore { Made, ForTheFile, BusError };
+enum class MapStore { Made, ForTheFile, CutShort, BusError };
 
 // Writes n bytes from `src` into the map at `at` only when a kill cannot leave them in part:
 // the bytes that change must lie in one aligned word, which one store makes. A write to the
 // file, within one page, is made whole or not at all; a copy into the map can be stopped
 // between any two of its stores (an index's header left with its mark off and its key count
-// old). Any other write is for the file itself to make. Kept out of store_whole, whose jump
-// back would leave the values it works with undefined.
-[[gnu::noinline]] MapStore store_changed_word(uint8_t* at, const uint8_t* src, size_t n) {
-  size_t first = 0, end = n;
+// old). Any other write is for the file itself to make. So is a write past the end of a file
+// another program has cut short: there the page that holds the end takes the bytes without a
+// word and the file never has them. Its own end is asked, once the write is known to be one
+// for the map, through `probe`, a descriptor of the file whose position nobody else uses: an
+// lseek is the cheapest call that knows it. Kept out of store_whole, whose jump back would
+// leave the values it works with undefined.
+[[gnu::noinline]] MapStore store_changed_word(uint8_t* at, const uint8_t* src, size_t n, int probe,
+                                              off_t needed) {
+  // The first byte that changes, looked for a word at a time; past the aligned word that
+  // holds it nothing may change, which one comparison tells (and mostly at once, for a block
+  // whose entries a change has moved).
+  size_t first = 0;
+  for (uint64_t a, b; first + 8 <= n; first += 8) {
+    std::memcpy(&a, at + first, 8);
+    std::memcpy(&b, src + first, 8);
+    if (a != b) break;
+  }
   while (first < n && at[first] == src[first]) ++first;
-  while (end > first && at[end - 1] == src[end - 1]) --end;
-  if (first == end) return MapStore::Made;
+  if (first == n) return MapStore::Made;
   const uintptr_t word_at = reinterpret_cast<uintptr_t>(at + first) & ~uintptr_t{7};
-  if (reinterpret_cast<uintptr_t>(at + end) > word_at + 8) return MapStore::ForTheFile;
+  size_t end = std::min(n, static_cast<size_t>(word_at + 8 - reinterpret_cast<uintptr_t>(at)));
+  if (end < n && std::memcmp(at + end, src + end, n - end) != 0) return MapStore::ForTheFile;
+  while (at[end - 1] == src[end - 1]) --end;
+  if (::lseek(probe, 0, SEEK_END) < needed) return MapStore::CutShort;
   // The word's other bytes are kept as they are, whoever else writes them meanwhile.
   auto* word = reinterpret_cast<uint64_t*>(word_at);
   const size_t skip = reinterpret_cast<uintptr_t>(at + first) - word_at;
@@ -98,14 +113,14 @@ enum class MapStore { Made, ForTheFile, BusError };
 }
 
 // store_changed_word, with a bus error turned into its result as in guarded_copy.
-MapStore store_whole(uint8_t* at, const uint8_t* src, size_t n) {
+MapStore store_whole(uint8_t* at, const uint8_t* src, size_t n, int probe, off_t needed) {
   sigjmp_buf env;
   if (sigsetjmp(env, 0) != 0) {
     t_copy_guard = nullptr;
     return MapStore::BusError;
   }
   t_copy_guard = &env;
-  const MapStore result = store_changed_word(at, src, n);
+  const MapStore result = store_changed_word(at, src, n, probe, needed);
   t_copy_guard = nullptr;
   return result;
 }
@@ -587,17 +602,14 @@ bool Dos::write_through_map(int handle, const void* buf, int n, long offset) {
   if (m.addr == nullptr || !m.writable || !m.size_known) return false;
   const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(n);
   // Only bytes the file has: an append must grow the file, which only a write to it does.
-  if (end > m.size || end > m.len) return false;
-  // Nor bytes another program has cut off: past the end, the page that holds the end takes
-  // them without a word and the file never has them. The file's own end is asked through a
-  // descriptor of its own, whose position nobody else uses: the cheapest call that knows it.
-  if (m.probe < 0 || ::lseek(m.probe, 0, SEEK_END) < static_cast<off_t>(end)) {
+  if (end > m.size || end > m.len || m.probe < 0) return false;
+  const MapStore stored = store_whole(m.addr + offset, static_cast<const uint8_t*>(buf),
+                                      static_cast<size_t>(n), m.probe, static_cast<off_t>(end));
+  if (stored == MapStore::ForTheFile) return false;
+  if (stored == MapStore::CutShort) {
     m.size_known = false;
     return false;
   }
-  const MapStore stored =
-      store_whole(m.addr + offset, static_cast<const uint8_t*>(buf), static_cast<size_t>(n));
-  if (stored == MapStore::ForTheFile) return false;
   if (stored == MapStore::BusError) {
     // The file was cut short under the map, or the system could not find room for a page it
     // had not yet placed on the disk (a bus error either way): the write to the file itself
