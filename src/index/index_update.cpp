@@ -60,11 +60,12 @@ int root_entry_for(const Session& s, const uint8_t* key) {
 
 // The place of a new key in a block: behind every used entry whose key is not above it (equal
 // keys go behind the ones there). The used entries come first and ascend; place_among is
-// told how many there are, place_in_block counts them.
-int place_among(const uint8_t* block, const uint8_t* key, int in_use, int k,
-                const KeyOrder& order) {
+// told how many there are (and may be told a place the key is not before), place_in_block
+// counts them.
+int place_among(const uint8_t* block, const uint8_t* key, int in_use, int k, const KeyOrder& order,
+                int from = 0) {
   int es = k + 2;
-  int lo = 0, hi = in_use;
+  int lo = from, hi = in_use;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
     if (order(key, entry_at(block, mid, es)) >= 0) {
@@ -423,6 +424,7 @@ struct Waiting {
 struct Batch {
   int k = 0, r = 0;
   std::vector<Waiting> keys;
+  std::vector<int> in_use;  // by root entry: the used entries of its block, where keys go
   std::vector<uint8_t> key_bytes, records;
   const uint8_t* key(const Waiting& w) const { return key_bytes.data() + w.place * k; }
   const uint8_t* record(const Waiting& w) const { return records.data() + w.place * r; }
@@ -440,6 +442,7 @@ bool fits_without_split(Session& s, Batch& batch, const KeyOrder& order) {
   int es = k + 2;
   if (e < 1) return false;
   std::vector<int> added(static_cast<size_t>(e), 0);
+  batch.in_use.assign(static_cast<size_t>(e), 0);
   for (Waiting& w : batch.keys) {
     int i = root_entry_for(s, batch.key(w), order);
     if (i < 0) i = e - 1;
@@ -455,6 +458,7 @@ bool fits_without_split(Session& s, Batch& batch, const KeyOrder& order) {
     if (!block) return false;
     const int in_use = used_entries(block, n, k);
     if (in_use + added[static_cast<size_t>(i)] > n) return false;
+    batch.in_use[static_cast<size_t>(i)] = in_use;
   }
   return true;
 }
@@ -487,12 +491,14 @@ int merge_into_blocks(Session& s, const Batch& batch, const KeyOrder& order) {
       report_disk_error(s, 29, " Index update. ");
       return 0;
     }
-    const int in_use = used_entries(block, n, k);
+    const int in_use = batch.in_use[static_cast<size_t>(i)];
     const int m = static_cast<int>(end - first);
     places.resize(static_cast<size_t>(m));
-    for (int j = 0; j < m; ++j) {
-      places[static_cast<size_t>(j)] = place_among(
-          block, batch.key(batch.keys[first + static_cast<size_t>(j)]), in_use, k, order);
+    // In key order, each key goes no earlier than the one before it.
+    for (int j = 0, from = 0; j < m; ++j) {
+      from = place_among(block, batch.key(batch.keys[first + static_cast<size_t>(j)]), in_use, k,
+                         order, from);
+      places[static_cast<size_t>(j)] = from;
     }
     // The unused entries move along as the one-by-one shifts move them.
     std::memmove(entry_at(block, in_use + m, es), entry_at(block, in_use, es),
@@ -566,7 +572,10 @@ void batch_update_index(Session& s, const std::vector<int>& records) {
   const KeyOrder order = key_order(s, field);
   if (fits_without_split(s, batch, order)) {
     // Equal keys keep the order of their records, as one by one they go behind each other.
+    // The root's keys ascend, so sorting by the block a key goes to first is key order too,
+    // and only keys for the same block are compared.
     std::stable_sort(batch.keys.begin(), batch.keys.end(), [&](const Waiting& a, const Waiting& b) {
+      if (a.target != b.target) return a.target < b.target;
       return order(batch.key(a), batch.key(b)) < 0;
     });
     if (!merge_into_blocks(s, batch, order)) mark_index_not_current(s);

@@ -523,6 +523,47 @@ TEST(IndexBatch, KeysMergedIntoTheirBlocksAsIfInsertedOneByOne) {
   EXPECT_TRUE(check_index(s, false).ok());
 }
 
+// Random batches against inserting the same keys one by one in key order (equal keys in the
+// order of their records), byte for byte: blocks of 30 entries after 40 keys hold at most 25,
+// so a batch of 5 always goes in without a split, a block at a time.
+TEST(IndexBatch, RandomBatchesLeaveTheBytesOfOneByOneInsertsInKeyOrder) {
+  const char* names[] = {"A", "a", "AB", "ab", "aB", "B", "b", "BA", "C", "c", "CAB", "Cab", "D"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::vector<Rec> records(45);
+    for (Rec& r : records) r.name = names[rng() % std::size(names)];
+    std::string after[2];
+    for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+      IndexRig rig;
+      ASSERT_EQ(rig.load(records), 1);
+      rig.empty_index(testing::NAME_FIELD, 3, 30);
+      Session& s = rig.s();
+      for (int n = 1; n <= 40; ++n) {
+        std::vector<uint8_t> record = record_of(records[static_cast<size_t>(n - 1)]);
+        ASSERT_EQ(index_insert(s, n, record.data()), 1);
+      }
+      std::vector<int> batch = {41, 42, 43, 44, 45};
+      if (one_by_one) {
+        std::stable_sort(batch.begin(), batch.end(), [&](int a, int b) {
+          return model_order(text_key(records[static_cast<size_t>(a - 1)].name, 3),
+                             text_key(records[static_cast<size_t>(b - 1)].name, 3), false) < 0;
+        });
+        for (int n : batch) {
+          std::vector<uint8_t> record = record_of(records[static_cast<size_t>(n - 1)]);
+          ASSERT_EQ(index_insert(s, n, record.data()), 1);
+        }
+      } else {
+        s.index.waiting_records = batch;
+      }
+      after_task_index_update(s);
+      ASSERT_TRUE(check_index(s, false).ok());
+      after[one_by_one] = rig.dir().read("SALES.NDX");
+    }
+    EXPECT_EQ(after[0], after[1]);
+  }
+}
+
 // A batch of which no record could be read has no key to put in: the index is left as it was,
 // current and without the task's mark, and a disk that takes no writes does not matter to it.
 TEST(IndexBatch, ABatchWithNoRecordReadLeavesTheIndexAlone) {
