@@ -571,8 +571,14 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
                      sqlite_run("add20.db", "add20.sql", kAdded)});
   }
   // The build leaves the full file with its index for the in-process walk.
+  // Each round starts one case further on, so that no figure always comes right after the
+  // same other one: what a case leaves the system to do (its journal commit, the removal of
+  // the files of the one before) then falls on every case alike.
   for (int r = 0; r < kProcessRuns; ++r) {
-    for (Case& c : cases) c.times.push_back(c.once());
+    for (size_t j = 0; j < cases.size(); ++j) {
+      Case& c = cases[(j + static_cast<size_t>(r)) % cases.size()];
+      c.times.push_back(c.once());
+    }
   }
   auto stats = [&](const std::string& what, bool cpu) {
     for (const Case& c : cases) {
