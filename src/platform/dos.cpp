@@ -93,7 +93,10 @@ enum class MapStore { Made, ForTheFile, CutShort, BusError };
     if (a != b) break;
   }
   while (first < n && at[first] == src[first]) ++first;
-  if (first == n) return MapStore::Made;
+  if (first == n) {
+    // Nothing changes: done, unless the file no longer has those bytes (they read as zeros).
+    return ::lseek(probe, 0, SEEK_END) < needed ? MapStore::CutShort : MapStore::Made;
+  }
   const uintptr_t word_at = reinterpret_cast<uintptr_t>(at + first) & ~uintptr_t{7};
   size_t end = std::min(n, static_cast<size_t>(word_at + 8 - reinterpret_cast<uintptr_t>(at)));
   if (end < n && std::memcmp(at + end, src + end, n - end) != 0) return MapStore::ForTheFile;

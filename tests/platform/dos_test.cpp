@@ -612,20 +612,24 @@ TEST_F(DosTest, AWriteIntoAMappedFileCutShortGoesToTheFileItself) {
 }
 
 // Cut short within the page the write lands in: that page is still mapped, but a write past the
-// file's new end must reach the file, not only memory.
+// file's new end must reach the file, not only memory; also one of the zeros the map shows
+// there, which changes nothing in the map.
 TEST_F(DosTest, AWriteIntoTheLastPageOfAMappedFileCutShortReachesTheFile) {
-  write_host(root + "/CUT.FIL", std::string(3 * 4096, 'b'));
-  int h = dos.held("CUT.FIL", true);
-  ASSERT_GE(h, 0);
-  ASSERT_TRUE(dos.maps_whole(h, 3 * 4096));
-  ASSERT_EQ(::truncate((root + "/CUT.FIL").c_str(), 10), 0);
-  EXPECT_EQ(dos.write_at(h, "zz", 2, 100), 2);
-  std::string now = read_host(root + "/CUT.FIL");
-  ASSERT_EQ(now.size(), 102u);
-  EXPECT_EQ(now.substr(0, 10), std::string(10, 'b'));
-  EXPECT_EQ(now.substr(10, 90), std::string(90, '\0'));
-  EXPECT_EQ(now.substr(100), "zz");
-  dos.close(h);
+  for (const std::string& written : {std::string("zz"), std::string(2, '\0')}) {
+    SCOPED_TRACE(written == "zz" ? "bytes" : "zeros");
+    write_host(root + "/CUT.FIL", std::string(3 * 4096, 'b'));
+    int h = dos.held("CUT.FIL", true);
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(dos.maps_whole(h, 3 * 4096));
+    ASSERT_EQ(::truncate((root + "/CUT.FIL").c_str(), 10), 0);
+    EXPECT_EQ(dos.write_at(h, written.data(), 2, 100), 2);
+    std::string now = read_host(root + "/CUT.FIL");
+    ASSERT_EQ(now.size(), 102u);
+    EXPECT_EQ(now.substr(0, 10), std::string(10, 'b'));
+    EXPECT_EQ(now.substr(10, 90), std::string(90, '\0'));
+    EXPECT_EQ(now.substr(100), written);
+    dos.close(h);
+  }
 }
 
 // An overwrite of a held file goes through its map, which the system dates only at the first
