@@ -93,15 +93,18 @@ enum class MapStore { Made, ForTheFile, CutShort, BusError };
     if (a != b) break;
   }
   while (first < n && at[first] == src[first]) ++first;
-  if (first == n) {
-    // Nothing changes: done, unless the file no longer has those bytes (they read as zeros).
-    return ::lseek(probe, 0, SEEK_END) < needed ? MapStore::CutShort : MapStore::Made;
+  size_t end = n;
+  uintptr_t word_at = 0;
+  if (first < n) {
+    word_at = reinterpret_cast<uintptr_t>(at + first) & ~uintptr_t{7};
+    end = std::min(n, static_cast<size_t>(word_at + 8 - reinterpret_cast<uintptr_t>(at)));
+    if (end < n && std::memcmp(at + end, src + end, n - end) != 0) return MapStore::ForTheFile;
+    while (at[end - 1] == src[end - 1]) --end;
   }
-  const uintptr_t word_at = reinterpret_cast<uintptr_t>(at + first) & ~uintptr_t{7};
-  size_t end = std::min(n, static_cast<size_t>(word_at + 8 - reinterpret_cast<uintptr_t>(at)));
-  if (end < n && std::memcmp(at + end, src + end, n - end) != 0) return MapStore::ForTheFile;
-  while (at[end - 1] == src[end - 1]) --end;
+  // Also when nothing changes: past the end of a file cut short the map shows zeros, which
+  // the file no longer has.
   if (::lseek(probe, 0, SEEK_END) < needed) return MapStore::CutShort;
+  if (first == n) return MapStore::Made;
   // The word's other bytes are kept as they are, whoever else writes them meanwhile.
   auto* word = reinterpret_cast<uint64_t*>(word_at);
   const size_t skip = reinterpret_cast<uintptr_t>(at + first) - word_at;

@@ -233,7 +233,7 @@ class Dos {
     size_t len = 0;   // the address range kept for the file, beyond its end for it to grow
     size_t size = 0;  // the file's size as this Dos knows it: only that much is used
     bool size_known = false;
-    bool writable = false;  // mapped for writing too: overwrites within the file go through it
+    bool writable = false;  // mapped for writing too, for write_through_map
     bool written = false;   // written through since the file was last dated
     int probe = -1;         // the file opened again, read-only, to ask where it ends
   };
