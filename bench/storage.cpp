@@ -393,24 +393,18 @@ std::map<std::string, long> system_calls(const std::string& dir,
   return calls;
 }
 
-// Of those, the calls that open or look up a file by name, and the calls that write.
-long name_calls(const std::map<std::string, long>& calls) {
-  static const std::set<std::string> kNames = {"open",       "openat",  "stat",   "lstat",
-                                               "newfstatat", "statx",   "access", "faccessat",
-                                               "getdents64", "readlink"};
+// How many of those calls have one of `names`.
+long calls_named(const std::map<std::string, long>& calls, const std::set<std::string>& names) {
   long total = 0;
-  for (const auto& [name, n] : calls) total += kNames.count(name) ? n : 0;
+  for (const auto& [name, n] : calls) total += names.count(name) ? n : 0;
   return total;
 }
 
-long write_calls(const std::map<std::string, long>& calls) {
-  long total = 0;
-  for (const char* name : {"write", "pwrite64", "writev", "pwritev", "pwritev2"}) {
-    auto it = calls.find(name);
-    total += it == calls.end() ? 0 : it->second;
-  }
-  return total;
-}
+// The calls that open or look up a file by name, and the calls that write.
+const std::set<std::string> kNameCalls = {"open",       "openat",  "stat",   "lstat",
+                                          "newfstatat", "statx",   "access", "faccessat",
+                                          "getdents64", "readlink"};
+const std::set<std::string> kWriteCalls = {"write", "pwrite64", "writev", "pwritev", "pwritev2"};
 
 int benchmarks(const std::string& self, const std::string& kept_dir) {
   const std::string bin_dir = std::filesystem::path(self).parent_path().string();
@@ -678,12 +672,12 @@ int benchmarks(const std::string& self, const std::string& kept_dir) {
   const std::map<std::string, long> idle = system_calls(add_dir, vorn_in("quit.keys"));
   if (!adding.empty() && !idle.empty()) {
     // 1,000 records in runs of 20: 50 tasks.
-    const long names = name_calls(adding) - name_calls(idle);
-    const long writes = write_calls(adding) - write_calls(idle);
+    const long names = calls_named(adding, kNameCalls) - calls_named(idle, kNameCalls);
+    const long writes = calls_named(adding, kWriteCalls) - calls_named(idle, kWriteCalls);
     std::printf(
         "\nopens and name lookups (strace): start, load, quit %ld; adding 1,000 records "
         "%ld more, %.2f a record, %.1f a task of 20 records\n",
-        name_calls(idle), names, names / 1000.0, names / 50.0);
+        calls_named(idle, kNameCalls), names, names / 1000.0, names / 50.0);
     std::printf("writes (strace): adding 1,000 records %ld, %.2f a record\n", writes,
                 writes / 1000.0);
   }
